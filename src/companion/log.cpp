@@ -1,0 +1,2 @@
+#include "companion/log.h"
+Q_LOGGING_CATEGORY(lcCompanion, "korvane.companion")

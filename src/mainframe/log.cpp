@@ -1,0 +1,2 @@
+#include "mainframe/log.h"
+Q_LOGGING_CATEGORY(lcMainframe, "korvane.mainframe")

@@ -1,0 +1,2 @@
+#include "settings/log.h"
+Q_LOGGING_CATEGORY(lcSettings, "korvane.settings")
