@@ -22,16 +22,19 @@ public:
     static QString filePath();
     static void setFilePath(const QString &path);
 
-    // The process's handle on the store (main thread only).
+    // The process's handle on the store (main thread only). Use full keys on it and leave no
+    // group begun: RegKey relies on that.
     static QSettings &settings();
     // Re-reads what other processes wrote since the last sync, and writes our pending changes.
     static void sync();
-    // Drops the cached handle, e.g. after the file was replaced underneath us.
+    // Drops the cached handle (writing pending changes), e.g. after the file was replaced underneath us.
     static void reset();
 
     // A store file that cannot be parsed must not take start-up down: it is moved aside to
     // "<file>.damaged" (an older copy there is replaced) and the store starts empty.
-    // Returns the path the damaged file was kept under, or nothing when the file was sound or absent.
+    // Returns the path the damaged file was kept under, or nothing when the file was sound or absent
+    // (or could not be moved: then it stays as it is, and the store never overwrites it).
+    // Runs before the store is first used.
     static std::optional<QString> quarantineIfDamaged();
 };
 
@@ -45,7 +48,8 @@ public:
 
     // Opens an existing key (one that holds a value or a subkey). Returns false when it does not exist.
     bool Open(const QString &path);
-    // Opens a key, creating it on the first write. Always succeeds.
+    // Opens a key, creating it on the first write. Fails only for a malformed path (empty
+    // component, '/', control characters).
     bool Create(const QString &path);
     // Opens a subkey of the application key ("Settings" -> "Software\\Pellamor\\Korvane\\Settings").
     bool OpenApp(const QString &subkey, bool create);
