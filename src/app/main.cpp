@@ -1,6 +1,10 @@
-#include <QApplication>
+#include "app/korvapp.h"
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    korv::KorvApp app(argc, argv);
+    if (!app.InitInstance())
+        return app.ExitInstance();
+    app.exec();
+    return app.ExitInstance();
 }

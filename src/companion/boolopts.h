@@ -82,7 +82,7 @@ public:
     void Set(quint32 mask, bool on);
     // Writes a multi-bit field: the bits of `mask` take those of `value`.
     void SetBits(quint32 mask, quint32 value);
-    static constexpr quint32 Bit(int bit) { return 1u << bit; }
+    static constexpr quint32 Mask(int bit) { return 1u << bit; }
 
     // Access by the index of the value in the record's table.
     quint32 Num(int index) const;

@@ -86,8 +86,8 @@ PaneOpts::PaneOpts()
 void PaneOpts::OnReset()
 {
     // Every list-view option exists in our views, so all of them are offered.
-    m_offered = Bit(OneClickActivate) | Bit(TrackSelect) | Bit(FullRowSelect) | Bit(GridLines)
-        | Bit(UnderlineHot) | Bit(UnderlineCold) | Bit(InfoTips);
+    m_offered = Mask(OneClickActivate) | Mask(TrackSelect) | Mask(FullRowSelect) | Mask(GridLines)
+        | Mask(UnderlineHot) | Mask(UnderlineCold) | Mask(InfoTips);
 }
 
 AppOpts2::AppOpts2()
@@ -140,10 +140,10 @@ void AppOpts::OnLoad(const RegKey &)
 {
     if (Num(StartupWnd) == 0) {
         SetNum(StartupWnd, 1);
-        Set(Bit(StartInStartupWnd), false);
+        Set(Mask(StartInStartupWnd), false);
     }
     if (Str(StartupFolder1).isEmpty() && Str(StartupFolder2).isEmpty())
-        Set(Bit(OpenStartupFolders), false);
+        Set(Mask(OpenStartupFolders), false);
 }
 
 bool AppOpts::Store() const

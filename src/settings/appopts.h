@@ -24,7 +24,7 @@ public:
         InfoTips = 23,
         RefreshBothAfterFileOp = 24,
     };
-    static constexpr quint32 kDefaultFlags = Bit(2) | Bit(4) | Bit(5) | Bit(7) | Bit(18) | Bit(19);
+    static constexpr quint32 kDefaultFlags = Mask(2) | Mask(4) | Mask(5) | Mask(7) | Mask(18) | Mask(19);
 
     PaneOpts();
     // The list-view bits the Options dialog may offer; every one of them exists here.

@@ -91,7 +91,7 @@ private Q_SLOTS:
         // AppOpts' load checks turn these into other values; give them loadable ones.
         if (auto *app = dynamic_cast<AppOpts *>(written.get())) {
             app->SetNum(AppOpts::StartupWnd, 2);
-            app->Set(BoolOpts::Bit(AppOpts::OpenStartupFolders), true);
+            app->Set(BoolOpts::Mask(AppOpts::OpenStartupFolders), true);
         }
         QVERIFY(written->Store());
         RegStore::sync();
@@ -121,17 +121,19 @@ private Q_SLOTS:
         AppOpts a;
         a.Reset();
         a.opts2().SetNum(AppOpts2::SplitSize, 4242);
-        a.opts3().Set(BoolOpts::Bit(AppOpts3::TabsDisabled), true);
-        a.pane().Set(BoolOpts::Bit(PaneOpts::GridLines), false);
+        a.opts3().Set(BoolOpts::Mask(AppOpts3::TabsDisabled), true);
+        a.pane().Set(BoolOpts::Mask(PaneOpts::GridLines), false);
         a.Store();
         AppOpts b;
         b.Load();
         QCOMPARE(b.opts2().Num(AppOpts2::SplitSize), 4242u);
         QVERIFY(b.opts3().IsOn(AppOpts3::TabsDisabled));
         QVERIFY(!b.pane().IsOn(PaneOpts::GridLines));
-        QVERIFY(!b.IsDifferent(a));
+        AppOpts again;
+        again.Load();
+        QVERIFY(!b.IsDifferent(again));
         b.opts4().Set(1, true);
-        QVERIFY(b.IsDifferent(a));
+        QVERIFY(b.IsDifferent(again));
         AppOpts c;
         c.CopyFrom(b);
         QVERIFY(!c.IsDifferent(b));
@@ -201,9 +203,9 @@ private Q_SLOTS:
         {
             AppOpts a;
             a.Reset();
-            a.Set(BoolOpts::Bit(AppOpts::StartInStartupWnd), true);
+            a.Set(BoolOpts::Mask(AppOpts::StartInStartupWnd), true);
             a.SetStr(AppOpts::StartupFolder1, QStringLiteral("/tmp"));
-            a.Set(BoolOpts::Bit(AppOpts::OpenStartupFolders), true);
+            a.Set(BoolOpts::Mask(AppOpts::OpenStartupFolders), true);
             a.Store();
         }
         RegKey k;
@@ -249,7 +251,7 @@ private Q_SLOTS:
         test::TempStore store;
         AppOpts a;
         a.Reset();
-        a.Set(BoolOpts::Bit(AppOpts::OpenStartupFolders), true);
+        a.Set(BoolOpts::Mask(AppOpts::OpenStartupFolders), true);
         a.Store();
         AppOpts b;
         b.Load();

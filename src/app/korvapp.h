@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/startupargs.h"
+#include "companion/policies.h"
+#include "mainframe/appservices.h"
+#include "mainframe/mainframe.h"
+#include "settings/appopts.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <memory>
+
+namespace korv {
+
+class AppInstance;
+struct InstanceMessage;
+class SingleInstanceEvent;
+class SysProgress;
+
+// The application object: start-up, the single-instance decision, the application's records,
+// the messages between instances, restart and the end of the process.
+class KorvApp : public QApplication, public AppServices
+{
+    Q_OBJECT
+
+public:
+    // `policiesFile` is the administrator's file; only tests name another one.
+    KorvApp(int &argc, char **argv, const QString &policiesFile = QString::fromLatin1(Policies::kDefaultFile));
+    ~KorvApp() override;
+
+    // Runs the start-up steps. Returns false when the process is to end without a main window.
+    bool InitInstance();
+    // The end of the process, after the main window is gone. Returns the exit code.
+    int ExitInstance();
+
+    CMainFrame *MainFrame() const { return m_mainFrame; }
+    const StartupArgs &Startup() const { return m_startup; }
+
+    // AppServices
+    AppOpts &Opts() override { return m_opts; }
+    const Policies &GetPolicies() const override { return m_policies; }
+    bool OnAppCommand(int id) override;
+    bool IsAppCommand(int id) const override;
+    bool IsRestarting() const override { return m_restarting; }
+    void CancelRestart() override;
+    void OpenPleaseWait(bool closing) override;
+    void ClosePleaseWait() override;
+
+    // Asks for a restart: optionally closes the other instances first, stores the keyword and
+    // closes the main window. Returns false when the restart was abandoned.
+    bool RequestRestart(const QString &keyword, bool closeOthers);
+    QString RestartKeyword() const { return m_restartKeyword; }
+
+    // A forwarded command line (from a second process) replaces the start-up request and is
+    // applied to the running main window.
+    void ExecuteForwardedCommandLine(const QString &commandLine);
+
+    void OnImportSettings();
+    void OnExportSettings();
+    void OnUnhideMessages();
+
+private:
+    bool preloadSettings();
+    bool offerCrashRecovery(int &resetType);
+    void loadSettings(int resetType);
+    bool handleAnotherInstance();
+    bool checkRootPaths();
+    void takeStartupStateFromSettings();
+    void broadcastSettingsChanged(qint64 sender);
+    qint64 onInstanceMessage(const InstanceMessage &msg);
+    void reloadSettingsFromStore();
+    void applyStartupToMainFrame();
+    QString optionFileFolder() const;
+
+    AppOpts m_opts;
+    Policies m_policies;
+    bool m_optsLoaded = false;
+    std::unique_ptr<SingleInstanceEvent> m_singleInstance;
+    bool m_anotherInstance = false;
+    std::unique_ptr<AppInstance> m_instance;
+    StartupArgs m_startup;
+    QString m_pendingFolder; // received by copy-data, taken by KorvaneMsg 12
+    QString m_restartKeyword;
+    bool m_restarting = false;
+    QString m_damagedStoreCopy;
+    std::unique_ptr<SysProgress> m_pleaseWait;
+    QPointer<CMainFrame> m_mainFrame;
+};
+
+} // namespace korv
