@@ -5,8 +5,8 @@
 
 namespace korv::test {
 
-// Points the settings store (and the XDG folders it derives from) at a throw-away folder for the
-// lifetime of the object, so a test can never touch the user's own settings.
+// Points the settings store at a throw-away folder for the lifetime of the object, so a test can
+// never touch the user's own settings.
 class TempStore
 {
 public:
