@@ -1,0 +1,523 @@
+#include "companion/fileop/copyengine.h"
+
+#include "companion/fileop/names.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace korv {
+
+namespace {
+
+// Large enough that the kernel's copy runs at full speed, small enough that Cancel answers at once.
+constexpr size_t kRangeChunk = 4u << 20;
+
+bool sameObject(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Errors that only say "this way of copying is not available here".
+bool unsupported(int e)
+{
+    return e == EOPNOTSUPP || e == ENOTTY || e == EXDEV || e == EINVAL || e == ENOSYS || e == EBADF
+        || e == EPERM;
+}
+
+int statAt(const Loc &loc, struct stat *st)
+{
+    return ::fstatat(loc.dirFd, loc.name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int readLinkAt(const Loc &loc, qint64 sizeHint, QByteArray *target)
+{
+    qsizetype size = qsizetype(qBound(qint64(64), sizeHint + 1, qint64(1) << 16));
+    for (;;) {
+        target->resize(size);
+        const ssize_t n = ::readlinkat(loc.dirFd, loc.name.constData(), target->data(), size_t(size));
+        if (n < 0)
+            return errno;
+        if (n < size) {
+            target->resize(n);
+            return 0;
+        }
+        size *= 2;
+    }
+}
+
+} // namespace
+
+QByteArray temporaryName()
+{
+    return ".korv-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".part";
+}
+
+ObjectFacts factsOf(const QByteArray &path, const struct stat &st)
+{
+    ObjectFacts f;
+    f.path = path;
+    f.isFolder = S_ISDIR(st.st_mode);
+    f.size = f.isFolder ? -1 : qint64(st.st_size);
+    f.modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    return f;
+}
+
+QByteArray Copier::copyName(int dirFd, const QByteArray &name, bool isFolder)
+{
+    QByteArray stem = name, ext;
+    const qsizetype dot = name.lastIndexOf('.');
+    if (!isFolder && dot > 0) {
+        stem = name.left(dot);
+        ext = name.mid(dot);
+    }
+    for (int n = 1;; ++n) {
+        const QByteArray candidate =
+            stem + " - Copy" + (n == 1 ? QByteArray() : " (" + QByteArray::number(n) + ')') + ext;
+        struct stat st;
+        if (::fstatat(dirFd, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            return candidate;
+    }
+}
+
+Flow Copier::copyEntry(const Loc &src, const Loc &dst, bool removeSource, unsigned char typeHint)
+{
+    if (m_job.cancelled())
+        return Flow::Stop;
+    struct stat sst = {};
+    bool haveStat = false;
+    // A file the directory calls regular is opened (never following a link) and checked there;
+    // everything else is looked at first.
+    if (typeHint != DT_REG) {
+        const Flow f = m_job.attempt(src.path, [&] { return statAt(src, &sst); });
+        if (f != Flow::Done)
+            return f;
+        haveStat = true;
+    }
+    struct stat dstSt;
+    bool exists = false;
+    Flow f = m_job.attempt(dst.path, [&] {
+        if (statAt(dst, &dstSt) == 0) {
+            exists = true;
+            return 0;
+        }
+        return errno == ENOENT ? 0 : errno;
+    });
+    if (f != Flow::Done)
+        return f;
+    if (exists) {
+        if (!haveStat) {
+            f = m_job.attempt(src.path, [&] { return statAt(src, &sst); });
+            if (f != Flow::Done)
+                return f;
+            haveStat = true;
+        }
+        if (S_ISDIR(sst.st_mode) != S_ISDIR(dstSt.st_mode)) {
+            m_job.reportError(dst.path, kErrTypeClash, false);
+            return m_job.stopped() ? Flow::Stop : Flow::Skipped;
+        }
+        switch (m_job.askReplace(factsOf(dst.path, dstSt), factsOf(src.path, sst))) {
+        case YesNoAll::Cancel: return Flow::Stop;
+        case YesNoAll::No:
+        case YesNoAll::NoToAll: return Flow::Skipped;
+        default: break;
+        }
+    }
+    if (!haveStat || S_ISREG(sst.st_mode))
+        return copyFile(src, dst, exists, removeSource);
+    if (S_ISDIR(sst.st_mode))
+        return copyDir(src, dst, sst, exists, removeSource);
+    if (S_ISLNK(sst.st_mode))
+        return copyLink(src, dst, sst, exists, removeSource);
+    m_job.reportError(src.path, kErrSpecialFile, false);
+    return m_job.stopped() ? Flow::Stop : Flow::Skipped;
+}
+
+Flow Copier::copyFile(const Loc &src, const Loc &dst, bool replace, bool removeSource)
+{
+    for (;;) {
+        if (m_job.cancelled())
+            return Flow::Stop;
+        QByteArray failedPath = src.path;
+        int err = 0;
+        // O_NONBLOCK: should the object have become a FIFO since it was listed, opening it must
+        // not wait for a writer; the type is checked before anything is read.
+        UniqueFd in(m_job.io.openAt(src.dirFd, src.name,
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, src.path));
+        struct stat st = {};
+        if (!in.valid())
+            err = errno == ELOOP ? kErrTypeClash : errno;
+        else if (::fstat(in.get(), &st) != 0)
+            err = errno;
+        else if (!S_ISREG(st.st_mode))
+            err = kErrSpecialFile;
+        if (err == kErrTypeClash) {
+            // The name is a link now; it is copied as one.
+            in.reset();
+            struct stat lst;
+            if (statAt(src, &lst) == 0 && S_ISLNK(lst.st_mode))
+                return copyLink(src, dst, lst, replace, removeSource);
+            err = ELOOP;
+        }
+        if (err == kErrSpecialFile) {
+            m_job.reportError(src.path, err, false);
+            return m_job.stopped() ? Flow::Stop : Flow::Skipped;
+        }
+
+        QByteArray tmpName;
+        UniqueFd out;
+        if (!err) {
+            failedPath = dst.path;
+            for (int tries = 0; tries < 100; ++tries) {
+                tmpName = temporaryName();
+                out.reset(m_job.io.openAt(dst.dirFd, tmpName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                                          0600, dst.path));
+                if (out.valid() || errno != EEXIST)
+                    break;
+            }
+            if (!out.valid())
+                err = errno;
+        }
+        if (!err) {
+            struct stat dirSt;
+            const dev_t dstDev = ::fstat(out.get(), &dirSt) == 0 ? dirSt.st_dev : st.st_dev;
+            m_job.showObject(src.path, dst.path);
+            err = writeData(in.get(), out.get(), st, dstDev, src.path, dst.path, &failedPath);
+            if (!err)
+                err = setAttributes(out.get(), st, dst.path);
+            // A delayed write error (network file systems, a full disk) shows up only here; such a
+            // file is as incomplete as one whose write failed.
+            const int fd = out.release();
+            if (m_job.io.close(fd, dst.path) != 0 && !err) {
+                err = errno;
+                failedPath = dst.path;
+            }
+            if (err)
+                ::unlinkat(dst.dirFd, tmpName.constData(), 0);
+        }
+        in.reset();
+        if (err) {
+            switch (m_job.reportError(failedPath, err)) {
+            case ErrorChoice::Retry: continue;
+            case ErrorChoice::Skip: return Flow::Skipped;
+            case ErrorChoice::Cancel: return Flow::Stop;
+            }
+        }
+        const Flow placed = place(tmpName, dst, src, replace);
+        if (placed != Flow::Done)
+            return placed;
+        ++m_job.stats.files;
+        m_job.stats.bytes += st.st_size;
+        return removeSource ? removeSourceOf(src) : Flow::Done;
+    }
+}
+
+int Copier::writeData(int in, int out, const struct stat &st, dev_t dstDev, const QByteArray &srcPath,
+                      const QByteArray &dstPath, QByteArray *failedPath)
+{
+    CoreIO &io = m_job.io;
+    *failedPath = dstPath;
+    if (st.st_size > 0 && m_job.cloneWorks(st.st_dev, dstDev)) {
+        if (io.cloneFile(out, in, dstPath) == 0) {
+            m_job.addProgress(st.st_size);
+            return 0;
+        }
+        if (!unsupported(errno))
+            return errno;
+        m_job.cloneFails(st.st_dev, dstDev);
+    }
+    qint64 offset = 0;
+    if (m_job.copyRangeWorks(st.st_dev, dstDev)) {
+        for (;;) {
+            if (m_job.cancelled())
+                return ECANCELED;
+            qint64 inOff = offset, outOff = offset;
+            const ssize_t n = io.copyRange(in, &inOff, out, &outOff, kRangeChunk, srcPath, dstPath);
+            if (n > 0) {
+                offset += n;
+                m_job.addProgress(n);
+                continue;
+            }
+            if (n == 0 && (offset > 0 || st.st_size == 0))
+                return 0;
+            if (n < 0 && !(offset == 0 && unsupported(errno)))
+                return errno;
+            // Nothing copied although the file has a size (some file systems do not support the
+            // kernel copy for this file): the plain loop below decides.
+            if (n < 0)
+                m_job.copyRangeFails(st.st_dev, dstDev);
+            break;
+        }
+    }
+    CSBuf *buf = m_job.buffer();
+    if (!buf)
+        return ENOMEM;
+    for (;;) {
+        if (m_job.cancelled())
+            return ECANCELED;
+        const ssize_t n = io.pread(in, buf->data(), size_t(buf->capacity()), offset, srcPath);
+        if (n < 0) {
+            *failedPath = srcPath;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        if (io.pwriteAll(out, buf->data(), size_t(n), offset, dstPath) != n)
+            return errno ? errno : ENOSPC;
+        offset += n;
+        m_job.addProgress(n);
+    }
+}
+
+int Copier::setAttributes(int fd, const struct stat &st, const QByteArray &path)
+{
+    mode_t mode = st.st_mode & 07777;
+    // The copy belongs to whoever copies it; carrying set-user or set-group bits over to a new owner
+    // would hand out that owner's rights.
+    if (st.st_uid != ::geteuid())
+        mode &= ~mode_t(S_ISUID);
+    if (st.st_gid != ::getegid())
+        mode &= ~mode_t(S_ISGID);
+    // File systems without Unix modes (FAT) refuse; the data itself is fine, so that is no failure.
+    if (m_job.io.fchmod(fd, mode, path) != 0 && errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (m_job.io.futimens(fd, times, path) != 0 && errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+    return 0;
+}
+
+Flow Copier::place(const QByteArray &tmpName, const Loc &dst, const Loc &src, bool replace)
+{
+    CoreIO &io = m_job.io;
+    for (;;) {
+        const int r = replace ? io.renameAt(dst.dirFd, tmpName, dst.dirFd, dst.name, 0, dst.path)
+                              : renameNoReplace(io, dst.dirFd, tmpName, dst.dirFd, dst.name, dst.path);
+        if (r == 0) {
+            m_job.touched(folderOf(dst.path));
+            return Flow::Done;
+        }
+        const int e = errno;
+        if (e == EEXIST && !replace) {
+            // Someone created the name while we copied: that is a conflict like any other.
+            struct stat dstSt, srcSt;
+            if (statAt(dst, &dstSt) == 0 && statAt(src, &srcSt) == 0
+                && S_ISDIR(dstSt.st_mode) == S_ISDIR(srcSt.st_mode)) {
+                const YesNoAll a = m_job.askReplace(factsOf(dst.path, dstSt), factsOf(src.path, srcSt));
+                if (a == YesNoAll::Yes) {
+                    replace = true;
+                    continue;
+                }
+                ::unlinkat(dst.dirFd, tmpName.constData(), 0);
+                return a == YesNoAll::Cancel ? Flow::Stop : Flow::Skipped;
+            }
+        }
+        const ErrorChoice c = m_job.reportError(dst.path, e == EEXIST ? kErrTypeClash : e, e != EEXIST);
+        if (c == ErrorChoice::Retry)
+            continue;
+        ::unlinkat(dst.dirFd, tmpName.constData(), 0);
+        return c == ErrorChoice::Skip ? Flow::Skipped : Flow::Stop;
+    }
+}
+
+Flow Copier::copyLink(const Loc &src, const Loc &dst, const struct stat &st, bool replace, bool removeSource)
+{
+    QByteArray target;
+    Flow f = m_job.attempt(src.path, [&] { return readLinkAt(src, st.st_size, &target); });
+    if (f != Flow::Done)
+        return f;
+    QByteArray tmpName;
+    f = m_job.attempt(dst.path, [&] {
+        for (int tries = 0; tries < 100; ++tries) {
+            tmpName = temporaryName();
+            if (m_job.io.symlinkAt(target, dst.dirFd, tmpName, dst.path) == 0)
+                return 0;
+            if (errno != EEXIST)
+                break;
+        }
+        return errno;
+    });
+    if (f != Flow::Done)
+        return f;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    // Link times are kept where the file system can; a link works without them.
+    m_job.io.utimensAt(dst.dirFd, tmpName, times, AT_SYMLINK_NOFOLLOW, dst.path);
+    f = place(tmpName, dst, src, replace);
+    if (f != Flow::Done)
+        return f;
+    ++m_job.stats.files;
+    return removeSource ? removeSourceOf(src) : Flow::Done;
+}
+
+Flow Copier::copyDir(const Loc &src, const Loc &dst, const struct stat &st, bool merge, bool removeSource)
+{
+    CoreIO &io = m_job.io;
+    UniqueFd in;
+    Flow f = m_job.attempt(src.path, [&] {
+        in.reset(io.openAt(src.dirFd, src.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, src.path));
+        return in.valid() ? 0 : errno;
+    });
+    if (f != Flow::Done)
+        return f;
+    QList<DirEntry> entries;
+    f = m_job.attempt(src.path, [&] { return readDirEntries(in.get(), &entries); });
+    if (f != Flow::Done)
+        return f;
+    if (!merge) {
+        // Private until its contents are in; the source's mode is set at the end, so a read-only
+        // source folder still receives its contents.
+        f = m_job.attempt(dst.path, [&] { return io.mkdirAt(dst.dirFd, dst.name, 0700, dst.path) == 0 ? 0 : errno; });
+        if (f != Flow::Done)
+            return f;
+        m_job.touched(folderOf(dst.path));
+    }
+    UniqueFd out;
+    f = m_job.attempt(dst.path, [&] {
+        out.reset(io.openAt(dst.dirFd, dst.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, dst.path));
+        return out.valid() ? 0 : errno;
+    });
+    if (f != Flow::Done)
+        return f;
+
+    Flow result = Flow::Done;
+    for (const DirEntry &e : std::as_const(entries)) {
+        const Flow c = copyEntry(Loc{in.get(), e.name, joinPath(src.path, e.name)},
+                                 Loc{out.get(), e.name, joinPath(dst.path, e.name)}, removeSource, e.type);
+        if (c == Flow::Stop) {
+            result = Flow::Stop;
+            break;
+        }
+        if (c == Flow::Skipped)
+            result = Flow::Skipped;
+    }
+    if (!merge) {
+        // Even a folder left half copied gets its mode back; its times only when it is complete,
+        // so a partial copy does not look as old as its source.
+        if (result == Flow::Done) {
+            if (const int e = setAttributes(out.get(), st, dst.path)) {
+                m_job.reportError(dst.path, e, false);
+                result = m_job.stopped() ? Flow::Stop : Flow::Skipped;
+            }
+        } else {
+            io.fchmod(out.get(), st.st_mode & 0777, dst.path);
+        }
+    }
+    ++m_job.stats.folders;
+    if (result != Flow::Done || !removeSource)
+        return result;
+    in.reset();
+    return m_job.attempt(src.path, [&] {
+        if (io.unlinkAt(src.dirFd, src.name, AT_REMOVEDIR, src.path) != 0)
+            return errno;
+        m_job.touched(folderOf(src.path));
+        return 0;
+    });
+}
+
+Flow Copier::removeSourceOf(const Loc &src)
+{
+    return m_job.attempt(src.path, [&] {
+        if (m_job.io.unlinkAt(src.dirFd, src.name, 0, src.path) != 0)
+            return errno;
+        m_job.touched(folderOf(src.path));
+        return 0;
+    });
+}
+
+Flow Copier::moveEntry(const Loc &src, const Loc &dst)
+{
+    CoreIO &io = m_job.io;
+    for (;;) {
+        if (m_job.cancelled())
+            return Flow::Stop;
+        m_job.showObject(src.path, dst.path);
+        if (renameNoReplace(io, src.dirFd, src.name, dst.dirFd, dst.name, src.path) == 0) {
+            m_job.touched(folderOf(src.path));
+            m_job.touched(folderOf(dst.path));
+            ++m_job.stats.files;
+            return Flow::Done;
+        }
+        const int e = errno;
+        if (e == EXDEV)
+            return copyEntry(src, dst, true);
+        if (e != EEXIST) {
+            switch (m_job.reportError(src.path, e)) {
+            case ErrorChoice::Retry: continue;
+            case ErrorChoice::Skip: return Flow::Skipped;
+            case ErrorChoice::Cancel: return Flow::Stop;
+            }
+        }
+        struct stat sst, dstSt;
+        if (statAt(src, &sst) != 0 || statAt(dst, &dstSt) != 0)
+            continue; // one of them went away meanwhile: try again from the start
+        if (S_ISDIR(sst.st_mode) != S_ISDIR(dstSt.st_mode)) {
+            m_job.reportError(dst.path, kErrTypeClash, false);
+            return m_job.stopped() ? Flow::Stop : Flow::Skipped;
+        }
+        const YesNoAll a = m_job.askReplace(factsOf(dst.path, dstSt), factsOf(src.path, sst));
+        if (a == YesNoAll::Cancel)
+            return Flow::Stop;
+        if (a != YesNoAll::Yes)
+            return Flow::Skipped;
+        if (S_ISDIR(sst.st_mode))
+            return moveDirMerge(src, dst);
+        if (sameObject(sst, dstSt)) {
+            // Two names of one file: rename would do nothing, so the source name is dropped.
+            return removeSourceOf(src);
+        }
+        const Flow f = m_job.attempt(src.path, [&] {
+            return io.renameAt(src.dirFd, src.name, dst.dirFd, dst.name, 0, src.path) == 0 ? 0 : errno;
+        });
+        if (f == Flow::Done) {
+            m_job.touched(folderOf(src.path));
+            m_job.touched(folderOf(dst.path));
+            ++m_job.stats.files;
+        }
+        return f;
+    }
+}
+
+Flow Copier::moveDirMerge(const Loc &src, const Loc &dst)
+{
+    CoreIO &io = m_job.io;
+    UniqueFd in, out;
+    Flow f = m_job.attempt(src.path, [&] {
+        in.reset(io.openAt(src.dirFd, src.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, src.path));
+        return in.valid() ? 0 : errno;
+    });
+    if (f == Flow::Done)
+        f = m_job.attempt(dst.path, [&] {
+            out.reset(io.openAt(dst.dirFd, dst.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, dst.path));
+            return out.valid() ? 0 : errno;
+        });
+    QList<DirEntry> entries;
+    if (f == Flow::Done)
+        f = m_job.attempt(src.path, [&] { return readDirEntries(in.get(), &entries); });
+    if (f != Flow::Done)
+        return f;
+    Flow result = Flow::Done;
+    for (const DirEntry &e : std::as_const(entries)) {
+        const Flow c = moveEntry(Loc{in.get(), e.name, joinPath(src.path, e.name)},
+                                 Loc{out.get(), e.name, joinPath(dst.path, e.name)});
+        if (c == Flow::Stop)
+            return Flow::Stop;
+        if (c == Flow::Skipped)
+            result = Flow::Skipped;
+    }
+    if (result != Flow::Done)
+        return result; // what was left alone stays in the source folder
+    in.reset();
+    return m_job.attempt(src.path, [&] {
+        if (io.unlinkAt(src.dirFd, src.name, AT_REMOVEDIR, src.path) != 0)
+            return errno;
+        m_job.touched(folderOf(src.path));
+        return 0;
+    });
+}
+
+} // namespace korv

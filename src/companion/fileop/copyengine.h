@@ -1,0 +1,52 @@
+#pragma once
+
+#include "companion/fileop/job.h"
+
+#include <sys/stat.h>
+
+namespace korv {
+
+// Copies and moves objects, whole trees included, for one job.
+//
+// What makes it safe: a file is written under a temporary name in its destination folder and
+// only renamed to its final name after the data, mode and times are in and the descriptor closed
+// cleanly, so a full disk, a failed read or a cancel never leaves a partial file under a real
+// name, and a replaced file stays untouched until its complete replacement takes its place. A
+// source is removed by a move only after its copy has been placed. Symbolic links are copied as
+// links and never followed; devices, FIFOs and sockets are never opened.
+class Copier
+{
+public:
+    explicit Copier(FileOpJob &job) : m_job(job) {}
+
+    // Copies `src` to `dst` (asking before replacing); with `removeSource`, each source object is
+    // removed once its copy is in place (a move across file systems).
+    Flow copyEntry(const Loc &src, const Loc &dst, bool removeSource, unsigned char typeHint = 0);
+    // Moves `src` to `dst`: renamed where the file system allows, otherwise copied and removed.
+    Flow moveEntry(const Loc &src, const Loc &dst);
+
+    // The name a copy of `name` gets in the folder that already holds it: "name - Copy.ext",
+    // then "name - Copy (2).ext" and so on, the first that is free.
+    static QByteArray copyName(int dirFd, const QByteArray &name, bool isFolder);
+
+private:
+    Flow copyFile(const Loc &src, const Loc &dst, bool replace, bool removeSource);
+    Flow copyLink(const Loc &src, const Loc &dst, const struct stat &st, bool replace, bool removeSource);
+    Flow copyDir(const Loc &src, const Loc &dst, const struct stat &st, bool merge, bool removeSource);
+    Flow moveDirMerge(const Loc &src, const Loc &dst);
+    // Puts the finished temporary `tmpName` in place of `dst`.
+    Flow place(const QByteArray &tmpName, const Loc &dst, const Loc &src, bool replace);
+    int writeData(int in, int out, const struct stat &st, dev_t dstDev, const QByteArray &srcPath,
+                  const QByteArray &dstPath, QByteArray *failedPath);
+    int setAttributes(int fd, const struct stat &st, const QByteArray &path);
+    Flow removeSourceOf(const Loc &src);
+
+    FileOpJob &m_job;
+};
+
+// A fresh hidden name for a temporary object in a folder.
+QByteArray temporaryName();
+// What a question says about the object at `st`.
+ObjectFacts factsOf(const QByteArray &path, const struct stat &st);
+
+} // namespace korv

@@ -1,0 +1,258 @@
+#include "companion/progress.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMutex>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <limits>
+
+namespace korv {
+
+class ProgressWindow;
+
+struct ProgressState
+{
+    mutable QMutex mutex;
+    QString title;
+    QString lines[Progress::kLines];
+    std::atomic<qint64> lower{0}, upper{0}, pos{0}, step{1};
+    std::atomic_bool cancelled{false};
+    std::atomic_bool closed{true};
+    std::atomic_bool cancellable{true};
+    // UI thread only.
+    QPointer<ProgressWindow> window;
+    QElapsedTimer lastPump;
+};
+
+namespace {
+
+bool onGuiThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+bool haveGui()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+class ProgressWindow : public QDialog
+{
+public:
+    ProgressWindow(std::shared_ptr<ProgressState> state, QWidget *parent, int delayMs)
+        : QDialog(parent), m_state(std::move(state)), m_delayMs(delayMs)
+    {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        auto *layout = new QVBoxLayout(this);
+        for (auto &label : m_labels) {
+            label = new QLabel(this);
+            label->setTextFormat(Qt::PlainText);
+            layout->addWidget(label);
+        }
+        m_bar = new QProgressBar(this);
+        m_bar->setTextVisible(false);
+        layout->addWidget(m_bar);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        m_cancel = new QPushButton(QCoreApplication::translate("korv::Progress", "Cancel"), this);
+        buttons->addWidget(m_cancel);
+        layout->addLayout(buttons);
+        connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
+        m_width = fontMetrics().averageCharWidth() * 70;
+        m_bar->setFixedWidth(m_width);
+
+        m_shown.start();
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(100);
+        poll();
+    }
+
+    void reject() override
+    {
+        // Closing the window is asking to cancel; the work decides when it has stopped.
+        if (m_state->cancellable) {
+            m_state->cancelled = true;
+            m_cancel->setEnabled(false);
+        }
+    }
+
+    void poll()
+    {
+        if (m_state->closed) {
+            m_timer.stop();
+            hide();
+            deleteLater();
+            return;
+        }
+        {
+            QMutexLocker lock(&m_state->mutex);
+            setWindowTitle(m_state->title);
+            for (int i = 0; i < Progress::kLines; ++i) {
+                const QString &text = m_state->lines[i];
+                // Paths are long; their middle says least about which object it is.
+                m_labels[i]->setText(fontMetrics().elidedText(text, Qt::ElideMiddle, m_width));
+            }
+        }
+        const qint64 lower = m_state->lower, upper = qMax<qint64>(m_state->upper, m_state->lower);
+        const qint64 pos = qBound<qint64>(lower, m_state->pos, upper);
+        // The bar counts in int; large ranges (bytes) are shown in parts per million.
+        if (upper - lower > std::numeric_limits<int>::max()) {
+            m_bar->setRange(0, 1000000);
+            m_bar->setValue(int((pos - lower) * 1000000.0 / double(upper - lower)));
+        } else {
+            m_bar->setRange(0, int(upper - lower));
+            m_bar->setValue(int(pos - lower));
+        }
+        m_cancel->setVisible(m_state->cancellable);
+        if (!isVisible() && m_shown.elapsed() >= m_delayMs)
+            show();
+    }
+
+private:
+    std::shared_ptr<ProgressState> m_state;
+    int m_delayMs;
+    QLabel *m_labels[Progress::kLines] = {};
+    QProgressBar *m_bar = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QTimer m_timer;
+    QElapsedTimer m_shown;
+    int m_width = 0;
+};
+
+Progress::Progress()
+    : m_state(std::make_shared<ProgressState>())
+{
+}
+
+Progress::~Progress()
+{
+    close();
+}
+
+void Progress::open(QWidget *owner, const QString &title, int delayMs, bool cancellable)
+{
+    setTitle(title);
+    m_state->cancelled = false;
+    m_state->cancellable = cancellable;
+    m_state->closed = false;
+    if (!haveGui())
+        return;
+    const bool uiWork = onGuiThread();
+    QPointer<QWidget> parent(owner);
+    auto create = [state = m_state, parent, delayMs, uiWork] {
+        if (state->closed || state->window)
+            return;
+        state->window = new ProgressWindow(state, parent, delayMs);
+        // Work that runs on the UI thread lets events through while the window is up; only the
+        // window may take input then, or a click elsewhere could start other work inside it.
+        state->window->setWindowModality(uiWork ? Qt::ApplicationModal : Qt::NonModal);
+        state->lastPump.start();
+    };
+    if (uiWork)
+        create();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), create, Qt::QueuedConnection);
+}
+
+void Progress::close()
+{
+    if (m_state->closed.exchange(true))
+        return;
+    if (onGuiThread() && m_state->window) {
+        m_state->window->hide();
+        m_state->window->deleteLater();
+    }
+}
+
+void Progress::setTitle(const QString &title)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->title = title;
+}
+
+void Progress::setLine(int line, const QString &text)
+{
+    if (line < 0 || line >= kLines)
+        return;
+    QMutexLocker lock(&m_state->mutex);
+    m_state->lines[line] = text;
+}
+
+void Progress::setRange(qint64 lower, qint64 upper)
+{
+    m_state->lower = lower;
+    m_state->upper = upper;
+}
+
+void Progress::setPos(qint64 pos)
+{
+    m_state->pos = pos;
+}
+
+void Progress::setStep(qint64 step)
+{
+    m_state->step = step;
+}
+
+void Progress::step()
+{
+    m_state->pos += m_state->step.load();
+}
+
+void Progress::stepBy(qint64 by)
+{
+    m_state->pos += by;
+}
+
+bool Progress::isCancelled() const
+{
+    // Work on the UI thread would otherwise keep the window from appearing and Cancel from
+    // being pressed; a few times a second is enough for both.
+    if (!m_state->closed && m_state->window && onGuiThread()
+        && (!m_state->lastPump.isValid() || m_state->lastPump.elapsed() >= 50)) {
+        m_state->lastPump.start();
+        QCoreApplication::processEvents();
+    }
+    return m_state->cancelled;
+}
+
+void Progress::cancel()
+{
+    m_state->cancelled = true;
+}
+
+Progress::Snapshot Progress::snapshot() const
+{
+    Snapshot s;
+    {
+        QMutexLocker lock(&m_state->mutex);
+        s.title = m_state->title;
+        for (int i = 0; i < kLines; ++i)
+            s.lines[i] = m_state->lines[i];
+    }
+    s.lower = m_state->lower;
+    s.upper = m_state->upper;
+    s.pos = m_state->pos;
+    s.cancelled = m_state->cancelled;
+    return s;
+}
+
+QWidget *Progress::window() const
+{
+    return m_state->window;
+}
+
+} // namespace korv
