@@ -245,12 +245,11 @@ int Copier::writeData(int in, int out, const struct stat &st, dev_t dstDev, cons
             }
             if (n == 0 && (offset > 0 || st.st_size == 0))
                 return 0;
-            if (n < 0 && !(offset == 0 && unsupported(errno)))
-                return errno;
-            // Nothing copied although the file has a size (some file systems do not support the
-            // kernel copy for this file): the plain loop below decides.
-            if (n < 0)
+            if (n < 0 && offset == 0 && unsupported(errno))
                 m_job.copyRangeFails(st.st_dev, dstDev);
+            // Anything else goes on with the plain loop from where the kernel stopped: a kernel
+            // copy that fails cannot say whether reading or writing failed, the loop can (and
+            // when nothing was copied although the file has a size, the loop decides).
             break;
         }
     }
