@@ -54,25 +54,36 @@ bool IsElevated()
     return ::geteuid() == 0;
 }
 
+bool ApplyOptionsKeyword(const QString &keyword, QString *error)
+{
+    const qsizetype space = keyword.indexOf(QLatin1Char(' '));
+    const QString word = space < 0 ? keyword : keyword.left(space);
+    // Everything after the first space is the path, spaces and all.
+    const QString file = space < 0 ? QString() : keyword.mid(space + 1);
+    const bool store = word == QLatin1String(kStoreOptions);
+    if (!store && word != QLatin1String(kLoadOptions)) {
+        if (error)
+            *error = QStringLiteral("Not an option-file request.");
+        return false;
+    }
+    if (file.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No option file was named.");
+        return false;
+    }
+    return store ? DoExportOpts(nullptr, file, true, error) : DoImportOpts(nullptr, file, true, ImportMode::Replace, error);
+}
+
 bool RunRestartKeyword(const QString &keyword, QString *error)
 {
     const QString self = QCoreApplication::applicationFilePath();
     const qsizetype space = keyword.indexOf(QLatin1Char(' '));
     const QString word = space < 0 ? keyword : keyword.left(space);
-    const QString file = space < 0 ? QString() : keyword.mid(space + 1);
 
     if (word == QLatin1String(kStoreOptions) || word == QLatin1String(kLoadOptions)) {
-        if (file.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("No option file was named.");
-            return false;
-        }
         QString why;
-        const bool ok = word == QLatin1String(kStoreOptions)
-            ? DoExportOpts(nullptr, file, true, &why)
-            : DoImportOpts(nullptr, file, true, ImportMode::Replace, &why);
-        if (!ok)
-            qCWarning(lcApp) << word << file << "failed:" << why;
+        if (!ApplyOptionsKeyword(keyword, &why))
+            qCWarning(lcApp) << keyword << "failed:" << why;
         // The program starts again either way, so the user is not left without a window.
         return start(self, {}, error);
     }

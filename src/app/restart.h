@@ -20,4 +20,8 @@ bool IsElevated();
 // program again, elevated or not as the keyword says. Returns false with a reason on failure.
 bool RunRestartKeyword(const QString &keyword, QString *error);
 
+// The settings half of "StoreOptions <file>" and "LoadOptions <file>": exports the settings to the
+// file or replaces them with the file's. Returns false for other keywords or on failure.
+bool ApplyOptionsKeyword(const QString &keyword, QString *error);
+
 } // namespace korv

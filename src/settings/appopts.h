@@ -42,6 +42,35 @@ class AppOpts2 : public BoolOpts
 {
 public:
     enum Value : int { SplitSize, SplitSizeMod, DefQE_Type, QE_FontVar, QE_FontFixed, DragAndDrop, EscKeyAction };
+    enum Bit : int {
+        CompareInclSubfolders = 0,
+        DriveBarDisplayToggle = 1,
+        ClearHistoryOnExit = 2,
+        DblClickTitleJumps = 3,
+        CompareActiveUnique = 4,
+        CompareActiveNewer = 5,
+        CompareActiveSameTime = 6,
+        CompareActiveOlder = 7,
+        ComparePassiveUnique = 8,
+        ComparePassiveNewer = 9,
+        ComparePassiveSameTime = 10,
+        ComparePassiveOlder = 11,
+        FindReplaceTextWasEmpty = 16,
+        SelectApplyToFiles = 17,
+        SelectApplyToFolders = 18,
+        SplitMergeDeleteSources = 19,
+        StampInclSubfolders = 20,
+        StampCreationTime = 21,
+        StampAccessTime = 22,
+        StampModificationTime = 23,
+        EditorCustomVarFont = 24,
+        EditorCustomFixedFont = 25,
+        EditorEscCloses = 26,
+        EditorFixedFontInUse = 27,
+        FindMatchCase = 28,
+        FindReplaceWith = 29,
+        EditorNoReadOnlyWarning = 30,
+    };
     static constexpr quint32 kDefaultFlags = 0x04F60331u;
     AppOpts2();
 };
@@ -53,12 +82,30 @@ public:
     enum Bit : int {
         DeleteNoRecycle = 2,
         NoShellSubmenu = 4,
+        SyncDeleteUnselectedOrphans = 5,
+        SyncUpdateEqualTimeSizeDiffers = 6,
+        IgnoreDstDifferences = 7,
+        CompareActiveLarger = 8,
+        CompareActiveSameSize = 9,
+        CompareActiveSmaller = 10,
+        ComparePassiveLarger = 11,
+        ComparePassiveSameSize = 12,
+        ComparePassiveSmaller = 13,
+        IgnoreSmallTimeDiffs = 14,
+        DropMenuOnLeftDrop = 15,
+        NoDropMenuOnRightDrop = 16,
+        DropMovesAcrossDrives = 17,
+        HistoryMenuShortcuts = 18,
         ShowActiveFolderInTitle = 19,
+        NoZipFoldersInFolderBars = 20,
+        ShowHiddenSymlinks = 21,
         DblClickEmptyGoesUp = 22,
         CtrlWinKeysAction = 23,
         DeleteWipe = 24,
         TabsDisabled = 25,
         AlwaysShowTabs = 26,
+        ResizeDeleteOrphans = 27,
+        ResizeDeleteUnselectedOrphans = 28,
     };
     static constexpr quint32 kDefaultFlags = 0x00002D00u;
     AppOpts3();
@@ -70,7 +117,34 @@ class AppOpts4 : public BoolOpts
 public:
     enum Bit : int {
         QuickViewerExternal = 0,
+        QuickViewerMaximized = 1,
+        QuickViewerShortPath = 2,
+        QVAskManyFiles = 3,
+        QVAskLargeFile = 4,
+        ResizeRotateByExif = 5,
+        ResizeReduceLarger = 6,
+        ResizeInPlace = 7,
+        FileComparerExternal = 10,
+        FileComparerMaximized = 11,
+        FileComparerShortPath = 12,
+        FolderComparerExternal = 13,
+        FolderComparerMaximized = 14,
+        FolderComparerShortPath = 15,
+        SynchronizerExternal = 16,
+        SynchronizerMaximized = 17,
+        SynchronizerShortPath = 18,
+        QuickFinderExternal = 20,
+        QuickFinderMaximized = 21,
+        QuickFinderShortPath = 22,
         SynchDefaultsApplied = 23,
+        SynchCreateFiles = 24,
+        SynchCreateFolders = 25,
+        SynchUpdateFiles = 26,
+        SynchUpdateFolders = 27,
+        SynchDeleteOrphanFiles = 28,
+        SynchDeleteOrphanFolders = 29,
+        SynchAutoStart = 30,
+        SynchRestoreOlder = 31,
     };
     static constexpr quint32 kDefaultFlags = 0x3F800018u;
     AppOpts4();

@@ -4,6 +4,7 @@
 #include "companion/instance.h"
 #include "companion/msgbox.h"
 #include "companion/regkey.h"
+#include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
 
 #include <QDir>
@@ -124,6 +125,19 @@ private Q_SLOTS:
         QVERIFY(!m_app.MainFrame()->close());
         QCOMPARE(asked, 2);
         QVERIFY(m_app.MainFrame());
+        setMsgResponder({});
+    }
+
+    void unhideMessages()
+    {
+        m_app.Opts().SetNum(AppOpts::DontShowAgain, AppOpts::kDsaFullScreenHint | AppOpts::kDsaFileOpVirtualHint);
+        int answer = IDNO;
+        setMsgResponder([&](const MsgRequest &) { return answer; });
+        m_app.OnAppCommand(cmd::UnhideMessages);
+        QCOMPARE(m_app.Opts().Num(AppOpts::DontShowAgain), 3u);
+        answer = IDYES;
+        m_app.OnAppCommand(cmd::UnhideMessages);
+        QCOMPARE(m_app.Opts().Num(AppOpts::DontShowAgain), 0u);
         setMsgResponder({});
     }
 
