@@ -384,6 +384,11 @@ void KorvApp::CancelRestart()
     m_restarting = false;
 }
 
+bool KorvApp::RestartWithElevation(bool elevated)
+{
+    return RequestRestart(QString::fromLatin1(elevated ? kRestartElevated : kRestartNonElevated), false);
+}
+
 bool KorvApp::RequestRestart(const QString &keyword, bool closeOthers)
 {
     if (keyword.startsWith(QLatin1String(kRestartElevated)) && !CanElevate()) {

@@ -43,6 +43,7 @@ public:
     bool IsAppCommand(int id) const override;
     bool IsRestarting() const override { return m_restarting; }
     void CancelRestart() override;
+    bool RestartWithElevation(bool elevated) override;
     void OpenPleaseWait(bool closing) override;
     void ClosePleaseWait() override;
 

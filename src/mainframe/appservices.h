@@ -23,6 +23,9 @@ public:
     virtual bool IsRestarting() const = 0;
     // The exit checks refused a close: a pending restart request must not survive it.
     virtual void CancelRestart() = 0;
+    // Restarts the program with administrator rights (`elevated`) or as the ordinary user.
+    // Returns false when the restart was abandoned.
+    virtual bool RestartWithElevation(bool elevated) = 0;
 
     virtual void OpenPleaseWait(bool closing) = 0;
     virtual void ClosePleaseWait() = 0;

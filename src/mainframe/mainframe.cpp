@@ -2,19 +2,30 @@
 
 #include "companion/msgbox.h"
 #include "companion/policies.h"
-#include "companion/strings.h"
+#include "mainframe/appicon.h"
 #include "mainframe/appservices.h"
 #include "mainframe/commands.h"
+#include "mainframe/keydispatch.h"
+#include "mainframe/korvsplit.h"
+#include "mainframe/log.h"
+#include "mainframe/mainmenu.h"
+#include "mainframe/panehost.h"
+#include "mainframe/panellayout.h"
+#include "mainframe/placement.h"
+#include "mainframe/runningops.h"
+#include "mainframe/strids.h"
+#include "mainframe/toolcmds.h"
+#include "mainframe/toolwindow.h"
+#include "mainframe/trayicon.h"
 #include "settings/appopts.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSplitter>
-#include <QSystemTrayIcon>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <unistd.h>
 
@@ -22,16 +33,16 @@ namespace korv {
 
 namespace {
 
-struct MenuItem
+// The main window's own application-level target: what the application object takes.
+class AppTarget : public CmdTarget
 {
-    int id;
-    const char *text; // the part after '\t' is the key hint
-};
+public:
+    explicit AppTarget(AppServices &app) : m_app(app) {}
+    bool OnCommand(int id) override { return m_app.IsAppCommand(id) && m_app.OnAppCommand(id); }
+    bool OnUpdateCommand(int id, CmdState &) override { return m_app.IsAppCommand(id); }
 
-struct MenuDef
-{
-    const char *title;
-    std::initializer_list<MenuItem> items;
+private:
+    AppServices &m_app;
 };
 
 } // namespace
@@ -40,86 +51,187 @@ CMainFrame::CMainFrame(AppServices &app)
     : m_app(app)
 {
     setObjectName(QStringLiteral("CMainFrame"));
-    m_frameOpts.Load();
-    // Full screen is re-entered by the window itself; the stored bit only says it was on.
-    m_frameOpts.Set(BoolOpts::Mask(FrameOpts::FullScreen), false);
-    m_active = m_frameOpts.IsOn(FrameOpts::SecondPanelActive) ? 1 : 0;
+    setWindowIcon(AppIcon());
 
+    // The layout record; full screen is entered again by the window itself, so the stored bit only
+    // says that it was on.
+    m_frameOpts.Load();
+    m_startFullScreen = m_frameOpts.IsOn(FrameOpts::FullScreen);
+    m_frameOpts.Set(BoolOpts::Mask(FrameOpts::FullScreen), false);
+    const bool storedSplit = m_frameOpts.IsOn(FrameOpts::Split);
+    const bool storedSecondActive = m_frameOpts.IsOn(FrameOpts::SecondPanelActive);
+
+    m_operations = new RunningOperations(this);
+    m_tray = std::make_unique<SystemNotificationIcon>(windowIcon(), QStringLiteral("Korvane"));
+    m_tools = std::make_unique<ToolCommands>(*this);
+
+    // The router: prompt (not built yet), active panel, tool windows, this window, the application.
+    static_assert(std::is_base_of_v<CmdTarget, PaneHost>);
+    m_router.SetActivePanel([this]() -> CmdTarget * { return m_active; });
+    m_router.SetToolWindows([this] {
+        QList<CmdTarget *> out;
+        for (ToolWindow *t : m_windows.ToolWindows(this))
+            out.append(t);
+        return out;
+    });
+    m_router.SetMainWindow(this);
+    auto *appTarget = new AppTarget(m_app);
+    m_router.SetApplication(appTarget);
+    connect(this, &QObject::destroyed, [appTarget] { delete appTarget; });
+
+    restorePlacement();
+    m_menu = std::make_unique<MainMenu>(menuBar(), m_router,
+                                        [this] { return m_app.Opts().opts3().IsOn(AppOpts3::TabsDisabled); });
+    createBars();
+
+    // The panels: stored as split unless they were maximized; the first one first.
+    m_frameOpts.Set(BoolOpts::Mask(FrameOpts::Split), true);
+    createPanels();
+    if (storedSecondActive)
+        switchPanels();
+    if (!storedSplit)
+        maximizeOrSplit();
+
+    applyFontAndColors();
+    UpdateTitle();
+    installKeys();
+    installSessionHandling();
+    connect(m_operations, &RunningOperations::operationFinished, this, [this] {
+        // Both panels refresh when the option asks for it; until the panels list anything, a
+        // redraw is all there is to do.
+        update();
+        if (m_exitWhenIdle && m_operations->Count() == 0)
+            QCoreApplication::exit(0);
+    });
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (m_keys)
+        qApp->removeEventFilter(m_keys);
+}
+
+void CMainFrame::createBars()
+{
+    // The bars' places exist from the start so that the saved bar layout has something to restore
+    // into; their contents come with their own commands. An empty bar stays hidden.
+    m_mainToolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_mainToolBar->setObjectName(QStringLiteral("Toolbar"));
+    addToolBar(Qt::TopToolBarArea, m_mainToolBar);
+    m_mainToolBar->hide();
+    m_driveBar = new QToolBar(QStringLiteral("Drive bar"), this);
+    m_driveBar->setObjectName(QStringLiteral("DriveBar"));
+    addToolBar(Qt::TopToolBarArea, m_driveBar);
+    m_driveBar->hide();
+    // The status bar shows the menu items' prompts.
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+}
+
+void CMainFrame::createPanels()
+{
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_splitter = new QSplitter(m_frameOpts.IsOn(FrameOpts::SideBySide) ? Qt::Horizontal : Qt::Vertical, central);
-    m_splitter->setChildrenCollapsible(false);
-    for (int i = 0; i < 2; ++i) {
-        auto *pane = new QWidget(m_splitter);
-        pane->setObjectName(QStringLiteral("pane%1").arg(i));
-        auto *paneLayout = new QVBoxLayout(pane);
-        paneLayout->setContentsMargins(2, 2, 2, 2);
-        m_paneTitles[size_t(i)] = new QLabel(pane);
-        m_paneTitles[size_t(i)]->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_paneTitles[size_t(i)]->setAutoFillBackground(true);
-        paneLayout->addWidget(m_paneTitles[size_t(i)]);
-        auto *body = new QWidget(pane);
-        body->setBackgroundRole(QPalette::Base);
-        body->setAutoFillBackground(true);
-        paneLayout->addWidget(body, 1);
-        m_splitter->addWidget(pane);
-    }
-    layout->addWidget(m_splitter);
+    auto *splitter = new KorvSplit(Qt::Horizontal, central);
+    // Always: even during start-up nobody may move a locked bar.
+    splitter->SetDragLock([this] {
+        return m_app.GetPolicies().IsOn(QStringLiteral("LockPositionMainSplitter"), 0) != 0;
+    });
+    layout->addWidget(splitter);
     setCentralWidget(central);
 
-    buildMenus();
-    updateTitle();
+    for (size_t i = 0; i < 2; ++i) {
+        auto *pane = new PlaceholderPane(splitter);
+        pane->setObjectName(QStringLiteral("pane%1").arg(i));
+        m_panes[i] = pane;
+        connect(pane, &PaneHost::activationRequested, this, [this, pane] { SetActivePanel(pane, false, true); });
+    }
+    m_layout = std::make_unique<PanelLayout>(m_frameOpts, splitter, m_panes[0], m_panes[1]);
+    m_active = m_panes[0];
+    m_panes[0]->SetActive(true, false);
+    m_panes[1]->SetActive(false, false);
+}
 
+void CMainFrame::restorePlacement()
+{
     const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
-    resize(qMin(1100, avail.width() * 4 / 5), qMin(700, avail.height() * 4 / 5));
-    move(avail.center() - rect().center());
+    QRect rect(0, 0, qMin(1100, avail.width() * 4 / 5), qMin(700, avail.height() * 4 / 5));
+    rect.moveCenter(avail.center());
+    if (const std::optional<FramePlacement> saved = FramePlacement::Load()) {
+        rect = PlaceOnScreen(saved->rect, ScreenWorkAreas());
+        m_storedShow = saved->show;
+    }
+    setGeometry(rect);
 }
 
-CMainFrame::~CMainFrame() = default;
-
-void CMainFrame::buildMenus()
+PaneHost *CMainFrame::PassivePanel() const
 {
-    const MenuDef menus[] = {
-        {"&Folder", {{cmd::AppExit, "E&xit\tAlt+F4"}}},
-        {"&Command", {}},
-        {"&Prompt", {}},
-        {"&View", {{cmd::ImportSettings, "I&mport Settings..."}, {cmd::ExportSettings, "E&xport Settings..."}}},
-        {"&Tools", {}},
-        {"P&anel", {}},
-        {"&Help", {{cmd::UnhideMessages, "Un&hide messages..."}}},
-    };
-    for (const MenuDef &m : menus) {
-        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(m.title));
-        for (const MenuItem &item : m.items) {
-            QAction *a = menu->addAction(QString::fromUtf8(item.text));
-            const int id = item.id;
-            a->setData(id);
-            connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        }
-        menu->setEnabled(!menu->isEmpty());
+    return m_layout ? m_layout->Other(m_active) : nullptr;
+}
+
+PaneHost *CMainFrame::PanelAt(int index) const
+{
+    return m_layout ? m_layout->Pane(index) : nullptr;
+}
+
+bool CMainFrame::PolicyOn(const char *name, bool onceReady, int notify) const
+{
+    if (onceReady && !m_ready)
+        return false;
+    return m_app.GetPolicies().IsOn(QString::fromLatin1(name), notify) != 0;
+}
+
+bool CMainFrame::SetActivePanel(PaneHost *panel, bool takeFocus, bool byUser)
+{
+    if (!panel)
+        return false;
+    if (panel == m_active) {
+        if (takeFocus)
+            panel->SetActive(true, true);
+        return true;
+    }
+    if (byUser && PolicyOn("DisableMenuPanelNext", true)) {
+        // The click must not leave the focus in the panel that stays passive.
+        m_active->SetActive(true, true);
+        return false;
+    }
+    PaneHost *old = m_active;
+    m_active = panel;
+    old->SetActive(false, false);
+    panel->SetActive(true, takeFocus);
+    if (m_app.Opts().opts3().IsOn(AppOpts3::ShowActiveFolderInTitle))
+        UpdateTitle();
+    return true;
+}
+
+void CMainFrame::SetPaneFolder(int pane, const QString &folder, const QString &select)
+{
+    if (PaneHost *p = PanelAt(pane); p && (pane == 0 || pane == 1)) {
+        p->SetStartupFolder(folder, select);
+        if (p == m_active)
+            UpdateTitle();
     }
 }
 
-void CMainFrame::OnCommand(int id)
+QString CMainFrame::PaneFolder(int pane) const
 {
-    switch (id) {
-    case cmd::AppExit:
-        close();
-        return;
-    case cmd::TrayRestore:
-        RestoreFromTray();
-        return;
-    default:
-        if (m_app.IsAppCommand(id))
-            m_app.OnAppCommand(id);
-        return;
-    }
+    const PaneHost *p = (pane == 0 || pane == 1) ? PanelAt(pane) : nullptr;
+    return p ? p->CurrentPath() : QString();
 }
 
-void CMainFrame::updateTitle()
+int CMainFrame::ActivePane() const
+{
+    return m_active ? m_active->PanelIndex() : 0;
+}
+
+void CMainFrame::UpdateTitle()
 {
     QString title = QStringLiteral("Korvane");
+    if (m_app.Opts().opts3().IsOn(AppOpts3::ShowActiveFolderInTitle) && m_active) {
+        const QString name = m_active->DisplayName();
+        if (!name.isEmpty())
+            title = name;
+    }
     if (::geteuid() == 0)
         title.prepend(QStringLiteral("Administrator: "));
     if (windowTitle() != title)
@@ -128,28 +240,29 @@ void CMainFrame::updateTitle()
 
 void CMainFrame::ApplySettings()
 {
-    updateTitle();
+    applyFontAndColors();
+    UpdateTitle();
+    RunCommand(cmd::RefreshAll);
 }
 
-void CMainFrame::SetPaneFolder(int pane, const QString &folder, const QString &select)
+bool CMainFrame::RunCommand(int id)
 {
-    if (pane < 0 || pane > 1)
+    return m_router.Execute(id);
+}
+
+void CMainFrame::AddToolWindow(QWidget *window)
+{
+    if (!window)
         return;
-    m_paneFolders[size_t(pane)] = folder;
-    m_paneSelect[size_t(pane)] = select;
-    QString text = folder.isEmpty() ? QString() : folder;
-    if (!select.isEmpty())
-        text += QStringLiteral("  [") + select + QLatin1Char(']');
-    m_paneTitles[size_t(pane)]->setText(text);
+    window->installEventFilter(this);
+    m_windows.Activated(window);
 }
 
-QString CMainFrame::PaneFolder(int pane) const
-{
-    return (pane == 0 || pane == 1) ? m_paneFolders[size_t(pane)] : QString();
-}
+// ---- Show states, full screen, notification area ----
 
 void CMainFrame::ApplyShowState(Show state)
 {
+    const bool first = !isVisible() && !IsIconized();
     switch (state) {
     case Show::Minimized:
         showMinimized();
@@ -158,49 +271,28 @@ void CMainFrame::ApplyShowState(Show state)
         showMaximized();
         break;
     case Show::Iconized:
+        if (first)
+            show(); // the window exists on screen once before it goes to the notification area
         Iconize();
         break;
     case Show::Normal:
-        if (isMinimized() || IsIconized())
+        if (IsIconized() || isMinimized())
             BringToFront();
+        else if (first && m_storedShow == 2)
+            showMaximized();
         else
             show();
         break;
     }
-}
-
-bool CMainFrame::IsIconized() const
-{
-    return m_tray && m_tray->isVisible();
-}
-
-void CMainFrame::Iconize()
-{
-    // Without a notification area a hidden window could never be reached again: minimize instead.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        showMinimized();
-        return;
-    }
-    if (!m_tray) {
-        m_tray = new QSystemTrayIcon(windowIcon(), this);
-        m_tray->setToolTip(QStringLiteral("Korvane"));
-        connect(m_tray, &QSystemTrayIcon::activated, this, [this] { OnCommand(cmd::TrayRestore); });
-    }
-    m_tray->show();
-    hide();
-}
-
-void CMainFrame::RestoreFromTray()
-{
-    if (m_tray)
-        m_tray->hide();
-    BringToFront();
+    if (first && m_startFullScreen && state != Show::Iconized && state != Show::Minimized)
+        SetFullScreen(true);
+    m_startFullScreen = false;
 }
 
 void CMainFrame::BringToFront()
 {
     if (IsIconized())
-        m_tray->hide();
+        RestoreFromTray();
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
@@ -208,40 +300,162 @@ void CMainFrame::BringToFront()
     activateWindow();
 }
 
-bool CMainFrame::CanClose()
+bool CMainFrame::IsIconized() const
 {
-    if (m_ready && m_app.GetPolicies().IsOn(QStringLiteral("DisableMenuFolderExit"), 1))
-        return false;
-    if (!isHidden())
-        BringToFront();
-    if (m_app.Opts().IsOn(AppOpts::ConfirmExit) && !m_app.IsRestarting()) {
-        if (MsgFmt(this, 2009, MB_YESNO | MB_ICONQUESTION, {QStringLiteral("Korvane")}) != IDYES)
-            return false;
-    }
-    return true;
+    return m_tray && m_tray->IsShown();
 }
 
-void CMainFrame::closeEvent(QCloseEvent *event)
+void CMainFrame::SetNotificationIcon(std::unique_ptr<NotificationIcon> icon)
 {
-    if (!CanClose()) {
-        // A refused close must not leave a restart armed for some later, ordinary exit.
-        m_app.CancelRestart();
-        event->ignore();
+    if (m_tray && m_tray->IsShown())
+        m_tray->Hide();
+    m_tray = std::move(icon);
+}
+
+void CMainFrame::Iconize()
+{
+    if (m_ready && (PolicyOn("LockPositionMainFrame", true) || PolicyOn("DisableMenuViewIconize", true)))
+        return;
+    // Without a notification area a hidden window could never be reached again: minimize instead.
+    if (!m_tray || !m_tray->Available()) {
+        showMinimized();
         return;
     }
-    if (!m_app.Opts().IsOn(AppOpts::NoConnectionMessages))
-        m_app.OpenPleaseWait(true);
-    storeLayout();
-    if (m_tray)
-        m_tray->hide();
-    event->accept();
-    Q_EMIT closed();
+    m_tray->Show([this](int id) {
+        // Run from the icon's own menu: leave that menu before anything opens a window.
+        QTimer::singleShot(0, this, [this, id] { RunCommand(id); });
+    });
+    for (ToolWindow *t : m_windows.ToolWindows(this))
+        if (auto *w = dynamic_cast<QWidget *>(t))
+            w->hide();
+    hide();
 }
 
-void CMainFrame::storeLayout()
+void CMainFrame::RestoreFromTray()
 {
-    m_frameOpts.Set(BoolOpts::Mask(FrameOpts::SecondPanelActive), m_active == 1);
-    m_frameOpts.Store();
+    if (m_tray)
+        m_tray->Hide();
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    for (ToolWindow *t : m_windows.ToolWindows(this))
+        if (auto *w = dynamic_cast<QWidget *>(t))
+            w->show();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::SetFullScreen(bool on)
+{
+    if (on == IsFullScreen())
+        return;
+    if (!on) {
+        m_frameOpts.Set(BoolOpts::Mask(FrameOpts::FullScreen), false);
+        menuBar()->show();
+        if (m_stateBeforeFullScreen & Qt::WindowMaximized) {
+            showMaximized();
+        } else {
+            showNormal();
+            if (m_rectBeforeFullScreen.isValid())
+                setGeometry(m_rectBeforeFullScreen);
+        }
+        return;
+    }
+    m_frameOpts.Set(BoolOpts::Mask(FrameOpts::FullScreen), true);
+    m_stateBeforeFullScreen = windowState();
+    m_rectBeforeFullScreen = (windowState() & Qt::WindowMaximized) ? normalGeometry() : geometry();
+    // The menu is part of the window's frame in full screen: the panels and bars fill the monitor.
+    menuBar()->hide();
+    showFullScreen();
+}
+
+bool CMainFrame::positionLocked() const
+{
+    return m_ready && m_app.GetPolicies().IsOn(QStringLiteral("LockPositionMainFrame"), 0) != 0;
+}
+
+void CMainFrame::enforcePositionLock()
+{
+    if (!positionLocked()) {
+        m_lockedGeometry = QRect();
+        return;
+    }
+    if (!m_lockedGeometry.isValid()) {
+        m_lockedGeometry = geometry();
+        return;
+    }
+    if (geometry() != m_lockedGeometry) {
+        // The window system has moved or sized the window already; put it back.
+        const QRect back = m_lockedGeometry;
+        QTimer::singleShot(0, this, [this, back] {
+            if (positionLocked())
+                setGeometry(back);
+        });
+    }
+}
+
+void CMainFrame::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange && m_ready && !m_closing) {
+        const auto *e = static_cast<QWindowStateChangeEvent *>(event);
+        const Qt::WindowStates before = e->oldState();
+        const Qt::WindowStates now = windowState();
+        const bool minimizedNow = (now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized);
+        const bool lockRelevant = (now ^ before) & (Qt::WindowMinimized | Qt::WindowMaximized);
+        if (lockRelevant && !IsFullScreen() && PolicyOn("LockPositionMainFrame", true, 1)) {
+            QTimer::singleShot(0, this, [this, before] { setWindowState(before); });
+        } else if (minimizedNow && m_app.Opts().IsOn(AppOpts::IconizeOnMinimize) && !IsIconized()
+                   && !(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier)
+                   && m_tray && m_tray->Available()) {
+            // Minimizing goes to the notification area when the user asked for that; Ctrl keeps
+            // the ordinary minimize.
+            QTimer::singleShot(0, this, [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                RunCommand(cmd::TrayIconize);
+            });
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+bool CMainFrame::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        m_windows.Activated(this);
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (isVisible() && !IsFullScreen() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+            enforcePositionLock();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        if (auto *w = qobject_cast<QWidget *>(watched); w && w->isWindow())
+            m_windows.Activated(w);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::installKeys()
+{
+    KeyDispatcher::Hooks hooks;
+    hooks.context = [] { return keys::KeyContext::Normal; };
+    hooks.altLayout = [this] { return m_app.Opts().IsOn(AppOpts::AltKeyLayout); };
+    hooks.runCommand = [this](int id) { return RunCommand(id); };
+    hooks.shellKeyTarget = [this]() -> QWidget * { return m_active ? m_active->ViewWidget() : nullptr; };
+    hooks.policyOn = [this](const QString &name, int notify) {
+        return m_app.GetPolicies().IsOn(name, notify) != 0;
+    };
+    m_keys = new KeyDispatcher(this, m_windows, std::move(hooks), this);
+    qApp->installEventFilter(m_keys);
 }
 
 } // namespace korv

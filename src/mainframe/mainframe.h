@@ -1,22 +1,34 @@
 #pragma once
 
+#include "mainframe/activatedwindows.h"
+#include "mainframe/cmdtarget.h"
+#include "mainframe/router.h"
 #include "settings/frameopts.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <memory>
 
-class QLabel;
-class QSplitter;
-class QSystemTrayIcon;
+class QSessionManager;
+class QToolBar;
 
 namespace korv {
 
 class AppServices;
+class KeyDispatcher;
+class MainMenu;
+class NotificationIcon;
+class PaneHost;
+class PanelLayout;
+class RunningOperations;
+class ToolCommands;
 
-// The main window: two panes side by side, the menu bar, and the life cycle of the window
-// (placement, show state, the exit checks).
-class CMainFrame : public QMainWindow
+// The main window: the two panels and their arrangement, which panel is active, the menu, the bars,
+// full screen and the notification area, the title, its own layout record, and the orderly end of
+// the process. Commands reach it through the router (the main window is one target among several);
+// keys through the key dispatcher.
+class CMainFrame : public QMainWindow, public CmdTarget
 {
     Q_OBJECT
 
@@ -27,53 +39,122 @@ public:
     ~CMainFrame() override;
 
     FrameOpts &Opts() { return m_frameOpts; }
+    AppServices &App() { return m_app; }
 
     // Set once the window's own initialisation has finished; several policies apply only then.
     bool IsReady() const { return m_ready; }
     void SetReady() { m_ready = true; }
+    // A policy check as the commands make it: a policy enforced only once ready is off before that.
+    bool PolicyOn(const char *name, bool onceReady, int notify = 1) const;
 
-    // Shows the window in the start-up show state.
+    // Shows the window in the start-up show state (also for a forwarded command line).
     void ApplyShowState(Show state);
+    // Restores a minimized or iconized window and brings it to the front.
+    void BringToFront();
     bool IsIconized() const;
     void Iconize();
     void RestoreFromTray();
-    // Restores a minimized or iconized window and brings it to the front.
-    void BringToFront();
+    bool IsFullScreen() const { return m_frameOpts.IsOn(FrameOpts::FullScreen); }
+    void SetFullScreen(bool on);
+    // The notification area used for iconizing; replaced where the desktop offers another.
+    void SetNotificationIcon(std::unique_ptr<NotificationIcon> icon);
 
-    // The folder a pane shows, and the name to select in it.
+    // The panels.
+    PaneHost *ActivePanel() const { return m_active; }
+    PaneHost *PassivePanel() const;
+    PaneHost *PanelAt(int index) const;
+    // Makes `panel` active (after the user clicked into it, or a command). Returns false when the
+    // policy on switching panels refused.
+    bool SetActivePanel(PaneHost *panel, bool takeFocus, bool byUser = false);
+    PanelLayout &Layout() { return *m_layout; }
+
+    // The folder a pane shows, and the name to select in it (by pane index).
     void SetPaneFolder(int pane, const QString &folder, const QString &select = {});
     QString PaneFolder(int pane) const;
-    int ActivePane() const { return m_active; }
+    // The active panel's index.
+    int ActivePane() const;
 
-    // The exit checks; true when the window may close. `interactive` is false for a check that
-    // another instance asks for, which still may ask the user (as the design does).
+    CommandRouter &Router() { return m_router; }
+    MainMenu &Menu() { return *m_menu; }
+    ActivatedWindows &Windows() { return m_windows; }
+    RunningOperations &Operations() { return *m_operations; }
+    // A top-level tool window (editor, image preview, quick find) the window should know about:
+    // commands are offered to it and closing asks it first.
+    void AddToolWindow(QWidget *window);
+
+    // The exit checks; true when the window may close.
     bool CanClose();
-
     // Settings were changed elsewhere (the Options dialog, another instance): re-apply them.
     void ApplySettings();
+    void UpdateTitle();
 
-    void OnCommand(int id);
+    // Runs a command through the router, as a menu item or a key does.
+    bool RunCommand(int id);
+
+    // CmdTarget: the main window's own commands.
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, CmdState &state) override;
 
 Q_SIGNALS:
     void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildMenus();
-    void updateTitle();
-    void storeLayout();
+    void createBars();
+    void createPanels();
+    void restorePlacement();
+    void installKeys();
+    void installSessionHandling();
+
+    // Panel commands.
+    void switchPanels();
+    void maximizeOrSplit();
+    void splitInDirection(bool vertical);
+    void swapPanels();
+    // Window commands.
+    void maximizeRestore();
+    void iconizeCommand();
+    void trayExit();
+    void chooseFont(bool custom);
+    void chooseColor(bool text, bool custom);
+    void applyFontAndColors();
+    void restartElevated();
+
+    void storeLayout(bool keepFullScreen);
+    void sessionCommitData(QSessionManager &manager);
+    void terminateRequested();
+    bool positionLocked() const;
+    void enforcePositionLock();
 
     AppServices &m_app;
     FrameOpts m_frameOpts;
     bool m_ready = false;
-    int m_active = 0;
-    QSplitter *m_splitter = nullptr;
-    std::array<QLabel *, 2> m_paneTitles{};
-    std::array<QString, 2> m_paneFolders;
-    std::array<QString, 2> m_paneSelect;
-    QPointer<QSystemTrayIcon> m_tray;
+    bool m_closing = false;
+    bool m_exitWhenIdle = false;
+    bool m_startFullScreen = false;
+    bool m_fullScreenHintShown = false;
+    int m_storedShow = 0;
+    Qt::WindowStates m_stateBeforeFullScreen;
+    QRect m_rectBeforeFullScreen;
+    QRect m_lockedGeometry;
+
+    CommandRouter m_router;
+    ActivatedWindows m_windows;
+    std::array<PaneHost *, 2> m_panes{};
+    PaneHost *m_active = nullptr;
+    std::unique_ptr<PanelLayout> m_layout;
+    std::unique_ptr<MainMenu> m_menu;
+    std::unique_ptr<NotificationIcon> m_tray;
+    std::unique_ptr<ToolCommands> m_tools;
+    RunningOperations *m_operations = nullptr;
+    KeyDispatcher *m_keys = nullptr;
+    QToolBar *m_mainToolBar = nullptr;
+    QToolBar *m_driveBar = nullptr;
 };
 
 } // namespace korv

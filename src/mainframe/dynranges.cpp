@@ -1,0 +1,30 @@
+#include "mainframe/dynranges.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace korv::dyn {
+
+QString MenuItemText(const QString &name)
+{
+    QString text = name;
+    text.replace(u'&', QStringLiteral("&&"));
+    text.replace(u'\t', u' ');
+    return text;
+}
+
+int FillMenu(QMenu *menu, const Range &range, const QStringList &names)
+{
+    int added = 0;
+    for (const QString &name : names) {
+        const std::optional<int> id = range.Id(added);
+        if (!id)
+            break;
+        QAction *a = menu->addAction(MenuItemText(name));
+        a->setData(*id);
+        ++added;
+    }
+    return added;
+}
+
+} // namespace korv::dyn

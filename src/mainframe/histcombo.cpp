@@ -1,0 +1,220 @@
+#include "mainframe/histcombo.h"
+
+#include "companion/msgbox.h"
+#include "companion/strings.h"
+#include "mainframe/strids.h"
+
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QCompleter>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace korv {
+
+CComboBox2::CComboBox2(QWidget *parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // No inline completion from the list entries: typing is the user's, as in any text box.
+    setCompleter(nullptr);
+    lineEdit()->installEventFilter(this);
+    connect(this, qOverload<int>(&QComboBox::activated), this, &CComboBox2::onActivated);
+}
+
+void CComboBox2::showPopup()
+{
+    m_textBeforeDrop = currentText();
+    m_dropped = true;
+    QComboBox::showPopup();
+}
+
+void CComboBox2::hidePopup()
+{
+    m_dropped = false;
+    QComboBox::hidePopup();
+}
+
+void CComboBox2::EnablePathCompletion()
+{
+    if (m_pathCompleter)
+        return;
+    auto *model = new QFileSystemModel(this);
+    model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    model->setRootPath(QString());
+    m_pathCompleter = new QCompleter(model, this);
+    m_pathCompleter->setCaseSensitivity(Qt::CaseSensitive);
+    m_pathCompleter->setCompletionMode(QCompleter::PopupCompletion);
+    lineEdit()->setCompleter(m_pathCompleter);
+    m_pathCompleter->popup()->installEventFilter(this);
+}
+
+bool CComboBox2::acceptCompletion()
+{
+    QAbstractItemView *popup = m_pathCompleter ? m_pathCompleter->popup() : nullptr;
+    if (!popup || !popup->isVisible())
+        return false;
+    QString text = m_pathCompleter->currentCompletion();
+    const QModelIndex current = popup->currentIndex();
+    if (current.isValid()) {
+        if (auto *proxy = qobject_cast<QAbstractProxyModel *>(m_pathCompleter->completionModel()))
+            text = m_pathCompleter->pathFromIndex(proxy->mapToSource(current));
+    } else if (!text.isEmpty()) {
+        m_pathCompleter->setCurrentRow(0);
+        text = m_pathCompleter->pathFromIndex(
+            qobject_cast<QAbstractProxyModel *>(m_pathCompleter->completionModel())
+                ->mapToSource(m_pathCompleter->completionModel()->index(0, 0)));
+    }
+    popup->hide();
+    if (!text.isEmpty()) {
+        lineEdit()->setText(text);
+        lineEdit()->end(false);
+    }
+    return true;
+}
+
+bool CComboBox2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool popupOfCompleter = m_pathCompleter && watched == m_pathCompleter->popup();
+        if ((watched == lineEdit() || popupOfCompleter) && key->key() == Qt::Key_Tab
+            && key->modifiers() == Qt::NoModifier && acceptCompletion())
+            return true;
+        // The extended keyboard interface: Down opens the list rather than stepping through it.
+        if (watched == lineEdit() && key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier
+            && count() > 0 && !(m_pathCompleter && m_pathCompleter->popup()->isVisible())) {
+            showPopup();
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+bool CComboBox2::entryConfirmed(int)
+{
+    return true;
+}
+
+void CComboBox2::onActivated(int index)
+{
+    m_dropped = false;
+    if (!entryConfirmed(index))
+        return;
+    lineEdit()->setText(itemText(index));
+    lineEdit()->selectAll();
+    QMetaObject::invokeMethod(this, &CComboBox2::editTextChosen, Qt::QueuedConnection);
+}
+
+// ---- CHistComboBox ----
+
+CHistComboBox::CHistComboBox(QWidget *parent)
+    : CComboBox2(parent)
+{
+    view()->installEventFilter(this);
+}
+
+QString CHistComboBox::ClearEntryText()
+{
+    return ResStr(IDS_HIST_CLEAR_ENTRY);
+}
+
+void CHistComboBox::Init(const QString &valueName, quint32 options)
+{
+    m_options = options;
+    m_history.Load(valueName);
+    fill();
+    setEditText(m_history.count() > 0 ? m_history.at(0) : QString());
+}
+
+void CHistComboBox::fill()
+{
+    const QString text = currentText();
+    const QSignalBlocker block(this);
+    clear();
+    addItems(m_history.all());
+    if ((m_options & OfferClear) && m_history.count() > 0)
+        addItem(ClearEntryText());
+    setCurrentIndex(-1);
+    setEditText(text);
+}
+
+bool CHistComboBox::isClearEntry(int index) const
+{
+    return (m_options & OfferClear) && index >= 0 && index == m_history.count() && index < count();
+}
+
+void CHistComboBox::Commit()
+{
+    const QString text = currentText();
+    // Flags 3 and 4 belong to the history list; ours keeps every list in one order (an entry
+    // given again moves to the top), so it has no use for them.
+    if (!text.isEmpty() && text != ClearEntryText())
+        m_history.Add(text);
+    m_history.Store();
+    fill();
+    setEditText(text == ClearEntryText() ? QString() : text);
+}
+
+bool CHistComboBox::entryConfirmed(int index)
+{
+    if (isClearEntry(index)) {
+        // The entry is a command, never a text for the edit field.
+        setEditText(TextBeforeDrop());
+        if (m_options & OwnerClears)
+            Q_EMIT clearRequested();
+        else
+            clearHistory();
+        return false;
+    }
+    if (m_options & EnterOnChoice) {
+        QTimer::singleShot(0, this, [this] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(lineEdit(), &press);
+        });
+    }
+    return true;
+}
+
+void CHistComboBox::clearHistory()
+{
+    if (Msg(this, IDS_HIST_CLEAR_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    m_history.Clear();
+    m_history.Store();
+    fill();
+    setEditText(QString());
+}
+
+void CHistComboBox::removeEntry(int index)
+{
+    const QString text = itemText(index);
+    if (!m_history.Remove(text))
+        return;
+    m_history.Store();
+    removeItem(index);
+    if (m_history.count() == 0 && (m_options & OfferClear) && count() > 0)
+        removeItem(count() - 1);
+    if (count() == 0)
+        hidePopup();
+}
+
+bool CHistComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view() && event->type() == QEvent::KeyPress && (m_options & DeleteRemoves)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            const int row = view()->currentIndex().row();
+            if (row >= 0 && row < m_history.count())
+                removeEntry(row);
+            return true;
+        }
+    }
+    return CComboBox2::eventFilter(watched, event);
+}
+
+} // namespace korv

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "mainframe/cmdtarget.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace korv {
+
+// What the main window needs of a panel. The panel proper (`ViewFrame`) implements it; until it
+// exists, each pane holds a PlaceholderPane.
+class PaneHost : public QWidget, public CmdTarget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    // 0 for the first pane (left or top), 1 for the second. Swapping the panes exchanges them.
+    int PanelIndex() const { return m_index; }
+    void SetPanelIndex(int index) { m_index = index; }
+
+    // The folder the panel shows (a path), and a name to select in it.
+    virtual QString CurrentPath() const = 0;
+    virtual void SetStartupFolder(const QString &folder, const QString &select) = 0;
+    // The title of the folder: its display name, else its path.
+    virtual QString DisplayName() const = 0;
+    // The view that keys reach while the panel is active (the shell-key policies guard it).
+    virtual QWidget *ViewWidget() = 0;
+
+    // Told whether it is the active panel (and whether to take the focus).
+    virtual void SetActive(bool active, bool takeFocus) = 0;
+    // Told whether it is the only panel shown.
+    virtual void SetMaximized(bool maximized) = 0;
+    // The panels' font and colours: an empty font string and the system colour value mean the
+    // palette's own.
+    virtual void ApplyFontAndColors(const QString &font, quint32 textColor, quint32 bkgColor) = 0;
+
+Q_SIGNALS:
+    // The user clicked into or focused the panel: it asks to become the active one.
+    void activationRequested();
+
+private:
+    int m_index = 0;
+};
+
+// An empty pane standing in for a panel: it shows the folder it was given and takes part in
+// activation, layout and colours, and handles no command.
+class PlaceholderPane : public PaneHost
+{
+    Q_OBJECT
+
+public:
+    explicit PlaceholderPane(QWidget *parent = nullptr);
+
+    QString CurrentPath() const override { return m_folder; }
+    void SetStartupFolder(const QString &folder, const QString &select) override;
+    QString DisplayName() const override;
+    QWidget *ViewWidget() override { return m_body; }
+    void SetActive(bool active, bool takeFocus) override;
+    void SetMaximized(bool) override {}
+    void ApplyFontAndColors(const QString &font, quint32 textColor, quint32 bkgColor) override;
+
+    bool OnCommand(int) override { return false; }
+    bool OnUpdateCommand(int, CmdState &) override { return false; }
+
+    bool IsActive() const { return m_active; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateTitle();
+
+    QLabel *m_title = nullptr;
+    QWidget *m_body = nullptr;
+    QString m_folder;
+    QString m_select;
+    bool m_active = false;
+};
+
+} // namespace korv
