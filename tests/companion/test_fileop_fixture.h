@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/mount.h>
@@ -93,10 +94,18 @@ inline QStringList listTree(const QByteArray &root, const QByteArray &rel = {})
 {
     QStringList out;
     const QByteArray here = rel.isEmpty() ? root : root + '/' + rel;
-    QDir dir(QFile::decodeName(here));
-    const auto names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &n : names) {
-        const QByteArray name = QFile::encodeName(n);
+    // Raw names: QDir cannot list names that are not UTF-8.
+    QList<QByteArray> names;
+    if (DIR *d = ::opendir(here.constData())) {
+        while (const struct dirent *e = ::readdir(d)) {
+            const QByteArray n(e->d_name);
+            if (n != "." && n != "..")
+                names << n;
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : std::as_const(names)) {
         const QByteArray r = rel.isEmpty() ? name : rel + '/' + name;
         const QByteArray full = root + '/' + r;
         struct stat st;
