@@ -34,12 +34,6 @@ constexpr ToolCommands kTools[] = {
      "DisableMenuSynchronizeFolders", "DisableMenuSynchronizeFoldersAlt"},
 };
 
-// `Settings4` bits that make the external program the preferred one (Quick Edit's is in `Settings`).
-constexpr int kQuickFindExternal = 20;
-constexpr int kCompareFilesExternal = 10;
-constexpr int kCompareFoldersExternal = 13;
-constexpr int kSynchronizeExternal = 16;
-
 } // namespace
 
 bool ExternalPreferred(Tool tool, const AppOpts &opts)
@@ -50,13 +44,13 @@ bool ExternalPreferred(Tool tool, const AppOpts &opts)
     case Tool::QuickView:
         return opts.opts4().IsOn(AppOpts4::QuickViewerExternal);
     case Tool::QuickFind:
-        return opts.opts4().IsOn(kQuickFindExternal);
+        return opts.opts4().IsOn(AppOpts4::QuickFinderExternal);
     case Tool::CompareFiles:
-        return opts.opts4().IsOn(kCompareFilesExternal);
+        return opts.opts4().IsOn(AppOpts4::FileComparerExternal);
     case Tool::CompareFolders:
-        return opts.opts4().IsOn(kCompareFoldersExternal);
+        return opts.opts4().IsOn(AppOpts4::FolderComparerExternal);
     case Tool::Synchronize:
-        return opts.opts4().IsOn(kSynchronizeExternal);
+        return opts.opts4().IsOn(AppOpts4::SynchronizerExternal);
     }
     return false;
 }
