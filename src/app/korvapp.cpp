@@ -46,6 +46,11 @@ bool KorvApp::InitInstance()
     setDesktopFileName(QStringLiteral("korvane"));
     // 3. Updates come from the package manager: no command line ever carries an update request.
 
+    // A store file damaged on disk must not take start-up down, nor block the preload below: it is
+    // put aside before anything reads or writes the store.
+    if (const std::optional<QString> kept = RegStore::quarantineIfDamaged())
+        m_damagedStoreCopy = *kept;
+
     // 4. The administrator's option file goes into the store before anything reads it.
     if (!preloadSettings()) {
         QMessageBox::critical(nullptr, QStringLiteral("Korvane"), ResStr(IDS_PRELOAD_FAILED));
@@ -61,10 +66,6 @@ bool KorvApp::InitInstance()
     // 7. This instance becomes reachable for the others.
     m_instance = std::make_unique<AppInstance>();
     m_instance->setHandler([this](const InstanceMessage &msg) { return onInstanceMessage(msg); });
-
-    // 8. The store: a file damaged on disk must not take start-up down.
-    if (const std::optional<QString> kept = RegStore::quarantineIfDamaged())
-        m_damagedStoreCopy = *kept;
 
     // 9. The zip-folder switches are recognised only as the whole command line.
     const QStringList args = arguments().mid(1);
