@@ -1,0 +1,2 @@
+#include "panel/log.h"
+Q_LOGGING_CATEGORY(lcPanel, "korvane.panel")
