@@ -164,6 +164,13 @@ void CMainFrame::restorePlacement()
     setGeometry(rect);
 }
 
+void CMainFrame::SetReady()
+{
+    m_ready = true;
+    m_acceptedGeometry = geometry();
+    m_acceptedState = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
+}
+
 PaneHost *CMainFrame::PassivePanel() const
 {
     return m_layout ? m_layout->Other(m_active) : nullptr;
@@ -377,16 +384,12 @@ bool CMainFrame::positionLocked() const
 void CMainFrame::enforcePositionLock()
 {
     if (!positionLocked()) {
-        m_lockedGeometry = QRect();
+        m_acceptedGeometry = geometry();
         return;
     }
-    if (!m_lockedGeometry.isValid()) {
-        m_lockedGeometry = geometry();
-        return;
-    }
-    if (geometry() != m_lockedGeometry) {
+    if (m_acceptedGeometry.isValid() && geometry() != m_acceptedGeometry) {
         // The window system has moved or sized the window already; put it back.
-        const QRect back = m_lockedGeometry;
+        const QRect back = m_acceptedGeometry;
         QTimer::singleShot(0, this, [this, back] {
             if (positionLocked())
                 setGeometry(back);
@@ -398,21 +401,26 @@ void CMainFrame::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange && m_ready && !m_closing) {
         const auto *e = static_cast<QWindowStateChangeEvent *>(event);
-        const Qt::WindowStates before = e->oldState();
-        const Qt::WindowStates now = windowState();
-        const bool minimizedNow = (now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized);
-        const bool lockRelevant = (now ^ before) & (Qt::WindowMinimized | Qt::WindowMaximized);
-        if (lockRelevant && !IsFullScreen() && PolicyOn("LockPositionMainFrame", true, 1)) {
-            QTimer::singleShot(0, this, [this, before] { setWindowState(before); });
-        } else if (minimizedNow && m_app.Opts().IsOn(AppOpts::IconizeOnMinimize) && !IsIconized()
-                   && !(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier)
-                   && m_tray && m_tray->Available()) {
-            // Minimizing goes to the notification area when the user asked for that; Ctrl keeps
-            // the ordinary minimize.
-            QTimer::singleShot(0, this, [this] {
-                setWindowState(windowState() & ~Qt::WindowMinimized);
-                RunCommand(cmd::TrayIconize);
-            });
+        const Qt::WindowStates minMax = Qt::WindowMinimized | Qt::WindowMaximized;
+        const Qt::WindowStates now = windowState() & minMax;
+        const bool minimizedNow = (now & Qt::WindowMinimized) && !(e->oldState() & Qt::WindowMinimized);
+        if (!IsFullScreen() && now != m_acceptedState && PolicyOn("LockPositionMainFrame", true, 1)) {
+            // Back to the state the window had when it was locked (not to the one just left, which
+            // may itself have been a refused change).
+            const Qt::WindowStates back = (windowState() & ~minMax) | m_acceptedState;
+            QTimer::singleShot(0, this, [this, back] { setWindowState(back); });
+        } else {
+            m_acceptedState = now;
+            if (minimizedNow && m_app.Opts().IsOn(AppOpts::IconizeOnMinimize) && !IsIconized()
+                && !(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) && m_tray
+                && m_tray->Available()) {
+                // Minimizing goes to the notification area when the user asked for that; Ctrl
+                // keeps the ordinary minimize.
+                QTimer::singleShot(0, this, [this] {
+                    setWindowState(windowState() & ~Qt::WindowMinimized);
+                    RunCommand(cmd::TrayIconize);
+                });
+            }
         }
     }
     QMainWindow::changeEvent(event);

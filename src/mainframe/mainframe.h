@@ -43,7 +43,7 @@ public:
 
     // Set once the window's own initialisation has finished; several policies apply only then.
     bool IsReady() const { return m_ready; }
-    void SetReady() { m_ready = true; }
+    void SetReady();
     // A policy check as the commands make it: a policy enforced only once ready is off before that.
     bool PolicyOn(const char *name, bool onceReady, int notify = 1) const;
 
@@ -141,7 +141,9 @@ private:
     int m_storedShow = 0;
     Qt::WindowStates m_stateBeforeFullScreen;
     QRect m_rectBeforeFullScreen;
-    QRect m_lockedGeometry;
+    // The last position and size the window took while it was free to move; a lock returns it there.
+    QRect m_acceptedGeometry;
+    Qt::WindowStates m_acceptedState;
 
     CommandRouter m_router;
     ActivatedWindows m_windows;
