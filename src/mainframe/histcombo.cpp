@@ -51,6 +51,25 @@ void CComboBox2::EnablePathCompletion()
     m_pathCompleter->setCompletionMode(QCompleter::PopupCompletion);
     lineEdit()->setCompleter(m_pathCompleter);
     m_pathCompleter->popup()->installEventFilter(this);
+    // Folders are listed in the background: ask for the typed folder's entries at once, and offer
+    // the completions when they arrive (the user may have stopped typing by then).
+    connect(lineEdit(), &QLineEdit::textEdited, model, [model](const QString &text) {
+        const qsizetype slash = text.lastIndexOf(u'/');
+        if (slash < 0)
+            return;
+        const QModelIndex folder = model->index(text.left(slash + 1));
+        if (folder.isValid() && model->canFetchMore(folder))
+            model->fetchMore(folder);
+    });
+    connect(model, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
+        const QString text = lineEdit()->text();
+        if (lineEdit()->hasFocus() && text.startsWith(path) && text.size() > path.size()
+            && !m_pathCompleter->popup()->isVisible()) {
+            m_pathCompleter->setCompletionPrefix(text);
+            if (m_pathCompleter->completionCount() > 0)
+                m_pathCompleter->complete();
+        }
+    });
 }
 
 bool CComboBox2::acceptCompletion()
@@ -173,8 +192,9 @@ bool CHistComboBox::entryConfirmed(int index)
     }
     if (m_options & EnterOnChoice) {
         QTimer::singleShot(0, this, [this] {
+            // To the box, which hands it to its edit field once (and on to the owner when unused).
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(lineEdit(), &press);
+            QApplication::sendEvent(this, &press);
         });
     }
     return true;

@@ -1,0 +1,264 @@
+// The history combo box: its list, the clear entry, Delete in the open list, Commit, completion.
+#include "companion/msgbox.h"
+#include "companion/histlist.h"
+#include "mainframe/histcombo.h"
+#include "testenv.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace korv;
+
+namespace {
+
+constexpr quint32 kWithClear = 0x4000001; // as the file-operation boxes use it
+constexpr quint32 kDeleteOnly = 0x4000000;
+
+void storeHistory(const QString &name, const QStringList &entries)
+{
+    CSHistList h;
+    h.Load(name);
+    h.Clear();
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+        h.Add(*it);
+    h.Store();
+}
+
+QStringList storedHistory(const QString &name)
+{
+    CSHistList h;
+    h.Load(name);
+    return h.all();
+}
+
+QStringList items(const QComboBox &box)
+{
+    QStringList out;
+    for (int i = 0; i < box.count(); ++i)
+        out << box.itemText(i);
+    return out;
+}
+
+// Opens the list, highlights `row` and confirms it as the user would.
+void choose(CHistComboBox &box, int row)
+{
+    box.showPopup();
+    box.view()->setCurrentIndex(box.model()->index(row, 0));
+    QTest::keyClick(box.view(), Qt::Key_Return);
+}
+
+} // namespace
+
+class TestHistCombo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { setMsgResponder({}); }
+
+    void initShowsTheList_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<quint32>("options");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("edit");
+        const QString clear = CHistComboBox::ClearEntryText();
+        const QStringList abc{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")};
+        QTest::addRow("most recent first, clear entry last") << abc << kWithClear << (abc + QStringList{clear}) << "c";
+        QTest::addRow("without the clear option") << abc << kDeleteOnly << abc << "c";
+        QTest::addRow("empty history has no clear entry") << QStringList() << kWithClear << QStringList() << "";
+        QTest::addRow("undefined bit 5 changes nothing") << abc << 0x4000039u << (abc + QStringList{clear}) << "c";
+    }
+
+    void initShowsTheList()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(quint32, options);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, edit);
+        test::TempStore store;
+        storeHistory(QStringLiteral("RenameToMRU"), stored);
+        CHistComboBox box;
+        box.Init(QStringLiteral("RenameToMRU"), options);
+        QCOMPARE(items(box), listed);
+        QCOMPARE(box.currentText(), edit);
+    }
+
+    void commitKeepsFifteenMostRecentFirst()
+    {
+        test::TempStore store;
+        CHistComboBox box;
+        box.Init(QStringLiteral("SelectMRU"), kWithClear);
+        for (int i = 0; i < 17; ++i) {
+            box.setEditText(QStringLiteral("*.%1").arg(i));
+            box.Commit();
+        }
+        QStringList stored = storedHistory(QStringLiteral("SelectMRU"));
+        QCOMPARE(stored.size(), CSHistList::kMaxEntries);
+        QCOMPARE(stored.first(), QStringLiteral("*.16"));
+        QCOMPARE(stored.last(), QStringLiteral("*.2"));
+
+        // An exact repeat moves to the top; a name differing in case is another name.
+        box.setEditText(QStringLiteral("*.9"));
+        box.Commit();
+        box.setEditText(QStringLiteral("*.TXT"));
+        box.Commit();
+        box.setEditText(QStringLiteral("*.txt"));
+        box.Commit();
+        stored = storedHistory(QStringLiteral("SelectMRU"));
+        QCOMPARE(stored.mid(0, 3), (QStringList{QStringLiteral("*.txt"), QStringLiteral("*.TXT"), QStringLiteral("*.9")}));
+        QCOMPARE(stored.count(QStringLiteral("*.9")), 1);
+        QCOMPARE(items(box).mid(0, stored.size()), stored);
+        QCOMPARE(items(box).last(), CHistComboBox::ClearEntryText());
+
+        // Neither an empty text nor the clear entry's text is remembered.
+        box.setEditText(QString());
+        box.Commit();
+        box.setEditText(CHistComboBox::ClearEntryText());
+        box.Commit();
+        QCOMPARE(storedHistory(QStringLiteral("SelectMRU")), stored);
+    }
+
+    void clearEntry_data()
+    {
+        QTest::addColumn<quint32>("options");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("ownerTold");
+        QTest::addRow("No keeps everything") << kWithClear << IDNO << false << 1 << 0;
+        QTest::addRow("Yes clears") << kWithClear << IDYES << true << 1 << 0;
+        QTest::addRow("owner clears") << (kWithClear | CHistComboBox::OwnerClears) << IDYES << false << 0 << 1;
+    }
+
+    void clearEntry()
+    {
+        QFETCH(quint32, options);
+        QFETCH(int, answer);
+        QFETCH(bool, cleared);
+        QFETCH(int, asked);
+        QFETCH(int, ownerTold);
+        test::TempStore store;
+        const QStringList before{QStringLiteral("x"), QStringLiteral("y")};
+        storeHistory(QStringLiteral("FileOpSrcMRU"), before);
+        CHistComboBox box;
+        box.Init(QStringLiteral("FileOpSrcMRU"), options);
+        box.setEditText(QStringLiteral("typed"));
+        QSignalSpy owner(&box, &CHistComboBox::clearRequested);
+        int questions = 0;
+        setMsgResponder([&](const MsgRequest &) {
+            ++questions;
+            return answer;
+        });
+        choose(box, 2);
+        QCOMPARE(questions, asked);
+        QCOMPARE(owner.size(), ownerTold);
+        QVERIFY(box.currentText() != CHistComboBox::ClearEntryText());
+        if (cleared) {
+            QVERIFY(storedHistory(QStringLiteral("FileOpSrcMRU")).isEmpty());
+            QCOMPARE(box.count(), 0);
+            QCOMPARE(box.currentText(), QString());
+        } else {
+            QCOMPARE(storedHistory(QStringLiteral("FileOpSrcMRU")), before);
+            QCOMPARE(items(box), before + QStringList{CHistComboBox::ClearEntryText()});
+            QCOMPARE(box.currentText(), QStringLiteral("typed"));
+        }
+    }
+
+    void choosingAnEntry()
+    {
+        test::TempStore store;
+        storeHistory(QStringLiteral("RunMRU"), {QStringLiteral("make"), QStringLiteral("ls -l")});
+        CHistComboBox box;
+        box.Init(QStringLiteral("RunMRU"), CHistComboBox::EnterOnChoice);
+        QSignalSpy chosen(&box, &CComboBox2::editTextChosen);
+        QSignalSpy enter(box.lineEdit(), &QLineEdit::returnPressed);
+        choose(box, 1);
+        QCOMPARE(box.currentText(), QStringLiteral("ls -l"));
+        QCOMPARE(box.lineEdit()->selectedText(), QStringLiteral("ls -l"));
+        QVERIFY(!box.IsDroppedDown());
+        QTRY_COMPARE(chosen.size(), 1);
+        QTRY_COMPARE(enter.size(), 1);
+        QTest::qWait(20);
+        QCOMPARE(enter.size(), 1);
+        // Without option 25 a choice is not an Enter.
+        CHistComboBox plain;
+        plain.Init(QStringLiteral("RunMRU"), 0);
+        QSignalSpy plainEnter(plain.lineEdit(), &QLineEdit::returnPressed);
+        choose(plain, 0);
+        QTest::qWait(20);
+        QCOMPARE(plainEnter.size(), 0);
+        QCOMPARE(plain.currentText(), QStringLiteral("make"));
+    }
+
+    void deleteRemovesOnlyFromTheOpenList()
+    {
+        test::TempStore store;
+        const QStringList entries{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        storeHistory(QStringLiteral("RunMRU"), entries);
+        CHistComboBox box;
+        box.Init(QStringLiteral("RunMRU"), CHistComboBox::DeleteRemoves | CHistComboBox::OfferClear);
+        box.show();
+        // Closed list: Delete edits the text.
+        box.lineEdit()->setFocus();
+        box.lineEdit()->setText(QStringLiteral("abc"));
+        box.lineEdit()->setCursorPosition(0);
+        QTest::keyClick(box.lineEdit(), Qt::Key_Delete);
+        QCOMPARE(box.currentText(), QStringLiteral("bc"));
+        QCOMPARE(storedHistory(QStringLiteral("RunMRU")), entries);
+        // Open list: the highlighted entry goes, from the list and the store.
+        box.showPopup();
+        QVERIFY(box.IsDroppedDown());
+        box.view()->setCurrentIndex(box.model()->index(1, 0));
+        QTest::keyClick(box.view(), Qt::Key_Delete);
+        const QStringList left{QStringLiteral("a"), QStringLiteral("c")};
+        QCOMPARE(storedHistory(QStringLiteral("RunMRU")), left);
+        QCOMPARE(items(box), left + QStringList{CHistComboBox::ClearEntryText()});
+        // Delete on the clear entry removes nothing.
+        box.view()->setCurrentIndex(box.model()->index(2, 0));
+        QTest::keyClick(box.view(), Qt::Key_Delete);
+        QCOMPARE(storedHistory(QStringLiteral("RunMRU")), left);
+        box.hidePopup();
+
+        // Without option 26, Delete in the open list removes nothing.
+        CHistComboBox plain;
+        plain.Init(QStringLiteral("RunMRU"), 0);
+        plain.show();
+        plain.showPopup();
+        plain.view()->setCurrentIndex(plain.model()->index(0, 0));
+        QTest::keyClick(plain.view(), Qt::Key_Delete);
+        QCOMPARE(storedHistory(QStringLiteral("RunMRU")), left);
+        plain.hidePopup();
+    }
+
+    void pathCompletionWithTab()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"alpha1", "alpha2", "beta"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        CComboBox2 box;
+        box.EnablePathCompletion();
+        box.show();
+        box.activateWindow();
+        box.lineEdit()->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        const QString prefix = dir.path() + QStringLiteral("/be");
+        QTest::keyClicks(box.lineEdit(), prefix);
+        QCompleter *completer = box.lineEdit()->completer();
+        QVERIFY(completer);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QTest::keyClick(completer->popup(), Qt::Key_Tab);
+        QCOMPARE(box.currentText(), dir.path() + QStringLiteral("/beta"));
+        QVERIFY(!completer->popup()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestHistCombo)
+#include "test_histcombo.moc"
