@@ -1,7 +1,9 @@
 #include "companion/pidl.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QHashFunctions>
 #include <QtEndian>
 
@@ -25,6 +27,26 @@ void appendLE32(QByteArray &out, quint32 value)
 quint32 readLE32(const char *p)
 {
     return qFromLittleEndian<quint32>(p);
+}
+
+constexpr char kListMagic[] = "KPLS";
+constexpr quint8 kListVersion = 1;
+
+// The list of a folder that must be absolute and clean to anchor anything; nothing otherwise, so
+// a hostile or stale id never turns into some other path.
+std::optional<PIDL> anchorList(const QByteArray &nativePath)
+{
+    std::optional<PIDL> pidl = PIDL::fromNativePath(nativePath);
+    if (!pidl || pidl->toNativePath() != nativePath)
+        return std::nullopt;
+    return pidl;
+}
+
+std::optional<PIDL> anchorOfString(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    return anchorList(QFile::encodeName(QDir::cleanPath(path)));
 }
 
 } // namespace
@@ -68,6 +90,18 @@ size_t qHash(const PidlSegment &segment, size_t seed) noexcept
 PIDL PIDL::computer()
 {
     return PIDL({*PidlSegment::virtualItem(QByteArray(kComputerId))});
+}
+
+PIDL PIDL::desktopItem(const char *id)
+{
+    return PIDL({*PidlSegment::virtualItem(QByteArray(id))});
+}
+
+std::optional<PIDL> PIDL::fromSegments(QList<PidlSegment> segments)
+{
+    if (segments.size() > kMaxSegments)
+        return std::nullopt;
+    return PIDL(std::move(segments));
 }
 
 std::optional<PIDL> PIDL::fromPath(const QString &absPath)
@@ -140,6 +174,13 @@ PIDL PIDL::parent() const
     return PIDL(m_segments.first(m_segments.size() - 1));
 }
 
+std::optional<PidlSegment> PIDL::lastSegment() const
+{
+    if (m_segments.isEmpty())
+        return std::nullopt;
+    return m_segments.last();
+}
+
 std::optional<PIDL> PIDL::appended(const PidlSegment &segment) const
 {
     if (m_segments.size() >= kMaxSegments)
@@ -158,8 +199,67 @@ QString PIDL::lastName() const
                                                         : QString::fromUtf8(last.name());
 }
 
-int PIDL::CompareAbs(const PIDL &a, const PIDL &b)
+PIDL PIDL::canonical() const
 {
+    if (m_segments.isEmpty())
+        return *this;
+    const PidlSegment &first = m_segments.first();
+    std::optional<PIDL> anchor;
+    qsizetype consumed = 0;
+    if (first.kind() == PidlSegment::Kind::FileSystem && !first.isFileSystemRoot()) {
+        // An entry shown on the Desktop is an entry of the desktop folder.
+        anchor = anchorOfString(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    } else if (first.kind() == PidlSegment::Kind::Virtual && first.name() == kHomeId) {
+        anchor = anchorOfString(QDir::homePath());
+        consumed = 1;
+    } else if (first.kind() == PidlSegment::Kind::Virtual
+               && (first.name() == kComputerId || first.name() == kNetworkId) && m_segments.size() >= 2) {
+        const PidlSegment &volume = m_segments.at(1);
+        if (volume.kind() == PidlSegment::Kind::Virtual && volume.name().startsWith('/')) {
+            anchor = anchorList(volume.name());
+            consumed = 2;
+        }
+    }
+    if (!anchor)
+        return *this;
+    QList<PidlSegment> segments = anchor->m_segments;
+    segments.append(m_segments.mid(consumed));
+    if (segments.size() > kMaxSegments)
+        return *this;
+    return PIDL(std::move(segments));
+}
+
+bool PIDL::isAncestorOf(const PIDL &other) const
+{
+    const PIDL a = canonical();
+    const PIDL b = other.canonical();
+    if (a.m_segments.size() >= b.m_segments.size())
+        return false;
+    return std::equal(a.m_segments.cbegin(), a.m_segments.cend(), b.m_segments.cbegin());
+}
+
+bool PIDL::isParentOf(const PIDL &other) const
+{
+    const PIDL a = canonical();
+    const PIDL b = other.canonical();
+    return a.m_segments.size() + 1 == b.m_segments.size()
+        && std::equal(a.m_segments.cbegin(), a.m_segments.cend(), b.m_segments.cbegin());
+}
+
+std::optional<PidlSegment> PIDL::GetChildOf(const PIDL &folder) const
+{
+    const PIDL self = canonical();
+    const PIDL f = folder.canonical();
+    if (f.m_segments.size() >= self.m_segments.size()
+        || !std::equal(f.m_segments.cbegin(), f.m_segments.cend(), self.m_segments.cbegin()))
+        return std::nullopt;
+    return self.m_segments.at(f.m_segments.size());
+}
+
+int PIDL::CompareAbs(const PIDL &left, const PIDL &right)
+{
+    const PIDL a = left.canonical();
+    const PIDL b = right.canonical();
     const qsizetype common = std::min(a.m_segments.size(), b.m_segments.size());
     for (qsizetype i = 0; i < common; ++i) {
         const PidlSegment &x = a.m_segments.at(i);
@@ -220,6 +320,48 @@ std::optional<PIDL> PIDL::FromPersisted(const QByteArray &data)
     if (quint32(segments.size()) != storedCount)
         return std::nullopt;
     return PIDL(std::move(segments));
+}
+
+QByteArray PIDL::PersistList(const QList<PIDL> &lists)
+{
+    QByteArray out;
+    out.append(kListMagic, kMagicSize);
+    out.append(char(kListVersion));
+    appendLE32(out, quint32(lists.size()));
+    for (const PIDL &pidl : lists) {
+        const QByteArray one = pidl.Persist();
+        appendLE32(out, quint32(one.size()));
+        out.append(one);
+    }
+    return out;
+}
+
+std::optional<QList<PIDL>> PIDL::FromPersistedList(const QByteArray &data, int maxCount)
+{
+    if (data.isEmpty())
+        return QList<PIDL>();
+    if (data.size() < kHeaderSize || !data.startsWith(QByteArrayView(kListMagic, kMagicSize))
+        || quint8(data.at(kMagicSize)) != kListVersion)
+        return std::nullopt;
+    const quint32 storedCount = readLE32(data.constData() + kMagicSize + 1);
+    QList<PIDL> lists;
+    qsizetype pos = kHeaderSize;
+    while (pos < data.size()) {
+        if (lists.size() >= maxCount || data.size() - pos < 4)
+            return std::nullopt;
+        const quint32 length = readLE32(data.constData() + pos);
+        pos += 4;
+        if (qsizetype(length) > data.size() - pos)
+            return std::nullopt;
+        std::optional<PIDL> one = FromPersisted(data.mid(pos, qsizetype(length)));
+        if (!one)
+            return std::nullopt;
+        lists.append(std::move(*one));
+        pos += qsizetype(length);
+    }
+    if (quint32(lists.size()) != storedCount)
+        return std::nullopt;
+    return lists;
 }
 
 size_t qHash(const PIDL &pidl, size_t seed) noexcept

@@ -59,13 +59,22 @@ class PIDL
 {
 public:
     static constexpr int kMaxSegments = 4096;
+    // Ids of the Desktop's virtual items. Below Computer and Network a virtual id that starts with
+    // "/" is a volume: the absolute path of its mount point.
     static constexpr char kComputerId[] = "computer";
+    static constexpr char kHomeId[] = "home";
+    static constexpr char kNetworkId[] = "network";
+    static constexpr char kTrashId[] = "trash";
 
     // The Desktop.
     PIDL() = default;
 
     [[nodiscard]] static PIDL desktop() { return {}; }
     [[nodiscard]] static PIDL computer();
+    // One of the Desktop's virtual items (kHomeId, kNetworkId, kTrashId, ...).
+    [[nodiscard]] static PIDL desktopItem(const char *id);
+    // Nothing when there are more than kMaxSegments items.
+    [[nodiscard]] static std::optional<PIDL> fromSegments(QList<PidlSegment> segments);
 
     // The list of an absolute path, cleaned lexically ("//", "." and ".." removed; ".." above "/"
     // stays at "/"). Nothing for an empty or relative path, an embedded NUL, or more than
@@ -87,14 +96,30 @@ public:
 
     // The folder holding this item; the Desktop is its own parent.
     [[nodiscard]] PIDL parent() const;
+    // The last item; nothing for the Desktop.
+    [[nodiscard]] std::optional<PidlSegment> lastSegment() const;
     // This list with one more item; nothing when that would pass kMaxSegments.
     [[nodiscard]] std::optional<PIDL> appended(const PidlSegment &segment) const;
     // The last item's name for showing (file-system names decoded); empty for the Desktop.
     QString lastName() const;
 
-    // A total order; 0 exactly when both name the same item.
+    // The same item in the one form every way of reaching it shares: a list that enters the file
+    // system through Home, a volume of Computer or Network, or an entry of the desktop folder is
+    // spelled as Computer / "/" / each component. Any other list is its own canonical form.
+    // Lexical only: symbolic links are not resolved, as two entries on disk are two items.
+    [[nodiscard]] PIDL canonical() const;
+
+    // A total order over canonical forms; 0 exactly when both name the same item, however each
+    // was reached. operator== compares the spelling and is what qHash follows.
     static int CompareAbs(const PIDL &a, const PIDL &b);
     friend bool operator==(const PIDL &a, const PIDL &b) { return a.m_segments == b.m_segments; }
+
+    // Containment over canonical forms. The Desktop is an ancestor of every other item.
+    bool isAncestorOf(const PIDL &other) const;
+    bool isParentOf(const PIDL &other) const;
+    // The item of this list that lies directly in `folder` (this list may go deeper); nothing when
+    // this list is not inside `folder`. Taken from the canonical forms.
+    [[nodiscard]] std::optional<PidlSegment> GetChildOf(const PIDL &folder) const;
 
     // Binary form for the settings store: magic "KPID", version byte, segment count, then each
     // segment as kind byte, 32-bit little-endian length and the name bytes.
@@ -103,6 +128,13 @@ public:
     // past the end or past kMaxNameBytes, more than kMaxSegments segments, an invalid segment,
     // a stored count that disagrees with the segments present, or bytes left over.
     [[nodiscard]] static std::optional<PIDL> FromPersisted(const QByteArray &data);
+
+    // An ordered list of lists as one block (histories, tabs): magic "KPLS", version byte, count,
+    // then each list's persisted form behind its 32-bit little-endian length.
+    static QByteArray PersistList(const QList<PIDL> &lists);
+    // Refuses the whole block on any malformed entry, on more than `maxCount` entries, or on a
+    // stored count that disagrees with the entries present; an empty input is an empty list.
+    [[nodiscard]] static std::optional<QList<PIDL>> FromPersistedList(const QByteArray &data, int maxCount);
 
 private:
     explicit PIDL(QList<PidlSegment> segments) : m_segments(std::move(segments)) {}

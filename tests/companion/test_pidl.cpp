@@ -1,6 +1,8 @@
 #include "companion/pidl.h"
 
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
@@ -55,6 +57,16 @@ private Q_SLOTS:
     void persistRoundTrip();
     void persistedRefused_data();
     void persistedRefused();
+    void canonicalForms_data();
+    void canonicalForms();
+    void ancestry_data();
+    void ancestry();
+    void persistedLists();
+    void persistedListRefused_data();
+    void persistedListRefused();
+
+private:
+    QTemporaryDir m_home;
 };
 
 void TestPidl::fromPath_data()
@@ -259,6 +271,129 @@ void TestPidl::persistedRefused()
 {
     QFETCH(QByteArray, data);
     QVERIFY(!PIDL::FromPersisted(data).has_value());
+}
+
+namespace {
+
+PIDL virt(std::initializer_list<const char *> ids, const char *rest = nullptr)
+{
+    PIDL p;
+    for (const char *id : ids)
+        p = *p.appended(*PidlSegment::virtualItem(id));
+    if (rest) {
+        for (const QByteArray &part : QByteArray(rest).split('/'))
+            p = *p.appended(*PidlSegment::fileName(part));
+    }
+    return p;
+}
+
+} // namespace
+
+void TestPidl::canonicalForms_data()
+{
+    // Home and the desktop folder are where the test says they are.
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/.config")));
+    const QByteArray home = QFile::encodeName(m_home.path());
+
+    QTest::addColumn<PIDL>("pidl");
+    QTest::addColumn<QByteArray>("path"); // empty: the list stays virtual
+
+    QTest::newRow("desktop") << PIDL::desktop() << QByteArray();
+    QTest::newRow("computer") << PIDL::computer() << QByteArray();
+    QTest::newRow("trash") << PIDL::desktopItem(PIDL::kTrashId) << QByteArray();
+    QTest::newRow("home") << PIDL::desktopItem(PIDL::kHomeId) << home;
+    QTest::newRow("below home") << virt({PIDL::kHomeId}, "docs/a b") << QByteArray(home + "/docs/a b");
+    QTest::newRow("desktop entry") << *PIDL::desktop().appended(*PidlSegment::fileName("notes"))
+                                   << QByteArray(home + "/Desktop/notes");
+    QTest::newRow("volume of computer") << virt({PIDL::kComputerId, "/media/usb"}, "x") << QByteArray("/media/usb/x");
+    QTest::newRow("volume of network") << virt({PIDL::kNetworkId, "/mnt/nfs"}) << QByteArray("/mnt/nfs");
+    QTest::newRow("path") << path("/etc/x") << QByteArray("/etc/x");
+    // A volume id that is not a clean absolute path never turns into some other path.
+    QTest::newRow("volume with dot-dot") << virt({PIDL::kComputerId, "/media/../etc"}) << QByteArray();
+    QTest::newRow("volume relative") << virt({PIDL::kComputerId, "media"}) << QByteArray();
+    QTest::newRow("volume trailing slash") << virt({PIDL::kComputerId, "/media/"}) << QByteArray();
+}
+
+void TestPidl::canonicalForms()
+{
+    QFETCH(PIDL, pidl);
+    QFETCH(QByteArray, path);
+    const PIDL canonical = pidl.canonical();
+    QCOMPARE(canonical.toNativePath(), path);
+    QCOMPARE(canonical.isFileSystem(), !path.isEmpty());
+    QCOMPARE(PIDL::CompareAbs(pidl, canonical), 0);
+    if (!path.isEmpty())
+        QCOMPARE(PIDL::CompareAbs(pidl, *PIDL::fromNativePath(path)), 0);
+}
+
+void TestPidl::ancestry_data()
+{
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    const QByteArray home = QFile::encodeName(m_home.path());
+    QTest::addColumn<PIDL>("a");
+    QTest::addColumn<PIDL>("b");
+    QTest::addColumn<bool>("ancestor");
+    QTest::addColumn<bool>("parent");
+    QTest::addColumn<QByteArray>("child"); // GetChildOf(b, a): the item of b directly in a
+
+    QTest::newRow("parent") << path("/a") << path("/a/b") << true << true << QByteArray("b");
+    QTest::newRow("grandparent") << path("/a") << path("/a/b/c") << true << false << QByteArray("b");
+    QTest::newRow("itself") << path("/a/b") << path("/a/b") << false << false << QByteArray();
+    QTest::newRow("sibling prefix") << path("/a/b") << path("/a/bc") << false << false << QByteArray();
+    QTest::newRow("child is not ancestor") << path("/a/b") << path("/a") << false << false << QByteArray();
+    QTest::newRow("desktop of all") << PIDL::desktop() << path("/a") << true << false << QByteArray("computer");
+    QTest::newRow("through home") << virt({PIDL::kHomeId}) << *PIDL::fromNativePath(home + "/x/y") << true << false
+                                  << QByteArray("x");
+    QTest::newRow("path to home form") << *PIDL::fromNativePath(home) << virt({PIDL::kHomeId}, "x") << true << true
+                                       << QByteArray("x");
+}
+
+void TestPidl::ancestry()
+{
+    QFETCH(PIDL, a);
+    QFETCH(PIDL, b);
+    QFETCH(bool, ancestor);
+    QFETCH(bool, parent);
+    QFETCH(QByteArray, child);
+    QCOMPARE(a.isAncestorOf(b), ancestor);
+    QCOMPARE(a.isParentOf(b), parent);
+    const std::optional<PidlSegment> c = b.GetChildOf(a);
+    QCOMPARE(c.has_value(), !child.isEmpty());
+    if (c)
+        QCOMPARE(c->name(), child);
+}
+
+void TestPidl::persistedLists()
+{
+    const QList<PIDL> lists = {PIDL::desktop(), path("/home/u/\xff"), virt({PIDL::kTrashId})};
+    const std::optional<QList<PIDL>> back = PIDL::FromPersistedList(PIDL::PersistList(lists), 20);
+    QVERIFY(back);
+    QCOMPARE(*back, lists);
+    QCOMPARE(PIDL::FromPersistedList(QByteArray(), 20)->size(), 0);
+    // More entries than the caller keeps are refused, not cut.
+    QVERIFY(!PIDL::FromPersistedList(PIDL::PersistList(lists), 2));
+}
+
+void TestPidl::persistedListRefused_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray one = path("/a").Persist();
+    const QByteArray good = PIDL::PersistList({path("/a"), path("/b")});
+    QTest::newRow("bad magic") << QByteArray("XPLS" + good.mid(4));
+    QTest::newRow("bad version") << QByteArray(good.left(4) + char(9) + good.mid(5));
+    QTest::newRow("truncated") << good.left(good.size() - 3);
+    QTest::newRow("count too high") << QByteArray(good.left(5) + le32(3) + good.mid(9));
+    QTest::newRow("count too low") << QByteArray(good.left(5) + le32(1) + good.mid(9));
+    QTest::newRow("entry length past end") << QByteArray(good.left(9) + le32(0x7fffffff) + one);
+    QTest::newRow("hostile entry") << QByteArray(good.left(5) + le32(1) + le32(5) + QByteArray("KPID\x01"));
+    QTest::newRow("trailing junk") << QByteArray(good + "x");
+}
+
+void TestPidl::persistedListRefused()
+{
+    QFETCH(QByteArray, data);
+    QVERIFY(!PIDL::FromPersistedList(data, 20).has_value());
 }
 
 QTEST_GUILESS_MAIN(TestPidl)

@@ -1,0 +1,417 @@
+#include "companion/folderview/foldermodel.h"
+#include "companion/log.h"
+#include "companion/shell/icons.h"
+#include "companion/shell/listing.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+namespace korv {
+
+namespace {
+
+bool sameDetails(const ShellItemData &a, const ShellItemData &b)
+{
+    return a.size() == b.size() && a.modified() == b.modified() && a.mode() == b.mode()
+        && a.attributes() == b.attributes() && a.uid() == b.uid() && a.gid() == b.gid()
+        && a.created() == b.created() && a.linkTarget() == b.linkTarget() && a.displayName() == b.displayName();
+}
+
+// A name search is a scan; past this many names one index of all rows is cheaper.
+constexpr qsizetype kScanLimit = 16;
+
+} // namespace
+
+FolderModel::FolderModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
+
+FolderModel::~FolderModel()
+{
+    cancelListing();
+}
+
+void FolderModel::setFolder(ShellFolderPtr folder)
+{
+    cancelListing();
+    beginResetModel();
+    m_folder = std::move(folder);
+    m_columns = m_folder ? m_folder->provider().columns() : QList<ColumnDef>();
+    m_items.clear();
+    m_items.squeeze();
+    m_typeIndex.clear();
+    m_typeIndex.shrink_to_fit();
+    m_error = 0;
+    endResetModel();
+    if (m_folder)
+        startListing(false);
+}
+
+int FolderModel::columnOfPid(quint32 pid) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).pid == pid)
+            return i;
+    }
+    return -1;
+}
+
+void FolderModel::reload()
+{
+    if (m_folder)
+        startListing(true);
+}
+
+void FolderModel::startListing(bool merge)
+{
+    cancelListing();
+    m_merging = merge;
+    m_reloadBuffer.clear();
+    auto channel = std::make_shared<ListingChannel>(this, [this] { drainListing(); });
+    m_channel = channel;
+    ShellFolderPtr folder = m_folder;
+    // Detached: a listing of a dead network mount may never return, and nothing may wait for it.
+    // It holds the channel and the folder, never this model.
+    std::thread([channel, folder] { folder->provider().enumerate(*folder, *channel); }).detach();
+    Q_EMIT listingStarted();
+}
+
+void FolderModel::cancelListing()
+{
+    if (m_channel) {
+        m_channel->cancel();
+        m_channel.reset();
+    }
+    m_reloadBuffer.clear();
+    m_merging = false;
+}
+
+void FolderModel::drainListing()
+{
+    if (!m_channel)
+        return;
+    ListingChannel::Drained drained = m_channel->drain();
+    if (m_merging)
+        m_reloadBuffer.append(std::move(drained.items));
+    else
+        appendItems(std::move(drained.items));
+    if (!drained.finished)
+        return;
+    m_channel.reset();
+    m_error = drained.error;
+    if (m_merging) {
+        m_merging = false;
+        // A reload that failed (the folder went away) leaves the rows alone; the caller decides.
+        if (drained.error == 0)
+            mergeReload(std::move(m_reloadBuffer));
+        m_reloadBuffer.clear();
+    }
+    if (drained.error != 0 && drained.error != ECANCELED)
+        qCInfo(lcCompanion) << "listing ended with error" << drained.error << (m_folder ? m_folder->path() : QString());
+    Q_EMIT listingFinished(drained.error);
+}
+
+void FolderModel::appendItems(QList<ShellItem> items)
+{
+    if (items.isEmpty())
+        return;
+    const int first = int(m_items.size());
+    beginInsertRows({}, first, first + int(items.size()) - 1);
+    if (m_items.isEmpty())
+        m_items = std::move(items);
+    else
+        m_items.append(std::move(items));
+    m_typeIndex.resize(size_t(m_items.size()), 0);
+    endInsertRows();
+}
+
+QHash<QByteArray, int> FolderModel::nameIndex() const
+{
+    QHash<QByteArray, int> index;
+    index.reserve(m_items.size());
+    for (int row = 0; row < m_items.size(); ++row)
+        index.insert(m_items.at(row)->name(), row);
+    return index;
+}
+
+int FolderModel::rowOfName(const QByteArray &name) const
+{
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (m_items.at(row)->nameView() == name)
+            return row;
+    }
+    return -1;
+}
+
+void FolderModel::replaceItem(int row, ShellItem item)
+{
+    m_items[row] = std::move(item);
+    m_typeIndex[size_t(row)] = 0;
+    m_changedFirst = std::min(m_changedFirst, row);
+    m_changedLast = std::max(m_changedLast, row);
+}
+
+void FolderModel::emitReplaced()
+{
+    // One signal for all replaced rows: the proxy checks their places in one pass.
+    if (m_changedLast >= m_changedFirst)
+        Q_EMIT dataChanged(index(m_changedFirst, 0), index(m_changedLast, columnCount() - 1));
+    m_changedFirst = std::numeric_limits<int>::max();
+    m_changedLast = -1;
+}
+
+void FolderModel::mergeReload(QList<ShellItem> fresh)
+{
+    const QHash<QByteArray, int> rows = nameIndex();
+    std::vector<bool> seen(size_t(m_items.size()), false);
+    QList<ShellItem> added;
+    for (ShellItem &item : fresh) {
+        const auto it = rows.constFind(item->name());
+        if (it == rows.cend()) {
+            added.append(std::move(item));
+            continue;
+        }
+        seen[size_t(*it)] = true;
+        if (!sameDetails(*m_items.at(*it), *item))
+            replaceItem(*it, std::move(item));
+    }
+    emitReplaced();
+    std::vector<int> gone;
+    for (size_t row = 0; row < seen.size(); ++row) {
+        if (!seen[row])
+            gone.push_back(int(row));
+    }
+    removeRowsBulk(std::move(gone));
+    appendItems(std::move(added));
+}
+
+void FolderModel::applyChanges(const ItemChanges &changes)
+{
+    const qsizetype work = changes.removed.size() + changes.upserted.size() + changes.renamed.size();
+    if (work == 0)
+        return;
+    std::optional<QHash<QByteArray, int>> index;
+    if (work > kScanLimit)
+        index = nameIndex();
+    auto find = [&](const QByteArray &name) {
+        if (!index)
+            return rowOfName(name);
+        return index->value(name, -1);
+    };
+
+    std::vector<int> gone;
+    QList<ShellItem> added;
+    for (const auto &[oldName, item] : changes.renamed) {
+        const int row = find(oldName);
+        const int clash = find(item->name());
+        if (row >= 0) {
+            // A rename onto an existing name replaced that object: its row goes.
+            if (clash >= 0 && clash != row)
+                gone.push_back(clash);
+            replaceItem(row, item);
+            if (index) {
+                index->remove(oldName);
+                index->insert(item->name(), row);
+            }
+        } else if (clash >= 0) {
+            // Already renamed (our own notice came first, the kernel's now): just fresher details.
+            replaceItem(clash, item);
+        } else {
+            added.append(item);
+        }
+    }
+    for (const ShellItem &item : changes.upserted) {
+        const int row = find(item->name());
+        if (row >= 0) {
+            if (!sameDetails(*m_items.at(row), *item))
+                replaceItem(row, item);
+        } else if (std::none_of(added.cbegin(), added.cend(), [&](const ShellItem &a) { return a->name() == item->name(); })) {
+            added.append(item);
+        }
+    }
+    for (const QByteArray &name : changes.removed) {
+        const int row = find(name);
+        if (row >= 0)
+            gone.push_back(row);
+        added.removeIf([&](const ShellItem &a) { return a->name() == name; });
+    }
+    emitReplaced();
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    removeRowsBulk(std::move(gone));
+    appendItems(std::move(added));
+}
+
+void FolderModel::removeRowsBulk(std::vector<int> rows)
+{
+    if (rows.empty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    // A few rows: ordinary removals, which views animate and follow precisely.
+    if (rows.size() <= 4) {
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            beginRemoveRows({}, *it, *it);
+            m_items.removeAt(*it);
+            m_typeIndex.erase(m_typeIndex.begin() + *it);
+            endRemoveRows();
+        }
+        return;
+    }
+    // Many rows scattered over a large folder: one layout change instead of one signal per row,
+    // which would cost every view a pass over all rows each time.
+    Q_EMIT layoutAboutToBeChanged();
+    m_remap.assign(size_t(m_items.size()), 0);
+    QList<ShellItem> kept;
+    kept.reserve(m_items.size() - qsizetype(rows.size()));
+    std::vector<quint16> keptTypes;
+    keptTypes.reserve(size_t(kept.capacity()));
+    size_t next = 0;
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (next < rows.size() && rows[next] == row) {
+            m_remap[size_t(row)] = -1;
+            ++next;
+            continue;
+        }
+        m_remap[size_t(row)] = int(kept.size());
+        kept.append(std::move(m_items[row]));
+        keptTypes.push_back(m_typeIndex[size_t(row)]);
+    }
+    m_items = std::move(kept);
+    m_typeIndex = std::move(keptTypes);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &i : before) {
+        const int row = m_remap[size_t(i.row())];
+        after.append(row < 0 ? QModelIndex() : index(row, i.column()));
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
+    m_remap.clear();
+}
+
+QString FolderModel::typeText(int row) const
+{
+    quint16 &type = m_typeIndex[size_t(row)];
+    if (type == 0)
+        type = m_types.indexOf(*m_items.at(row));
+    return m_types.text(type);
+}
+
+QIcon FolderModel::iconFor(int row) const
+{
+    if (!m_icons || !m_folder)
+        return {};
+    const ShellItemData &item = *m_items.at(row);
+    if (item.kind() == PidlSegment::Kind::Virtual || item.isFileSystemRoot())
+        return m_icons->virtualItemIcon(m_folder->kind(), item);
+    quint16 &type = m_typeIndex[size_t(row)];
+    if (type == 0)
+        type = m_types.indexOf(*m_items.at(row));
+    return m_icons->fileIcon(item, m_types.mimeName(type));
+}
+
+QString FolderModel::columnText(const ShellItemData &item, int row, const ColumnDef &column) const
+{
+    switch (column.field) {
+    case ColumnField::Name:
+        return item.displayName();
+    case ColumnField::Size:
+        return item.sortsAsFolder() ? QString() : sizeText(item.size());
+    case ColumnField::Type:
+        if (m_folder && m_folder->kind() != FolderKind::FileSystem && m_folder->kind() != FolderKind::Trash
+            && item.kind() == PidlSegment::Kind::Virtual)
+            return tr("System Folder");
+        return typeText(row);
+    case ColumnField::Modified:
+        return timeText(item.modified());
+    case ColumnField::Created:
+        return timeText(item.created());
+    case ColumnField::Accessed:
+        return timeText(item.accessed());
+    case ColumnField::Permissions:
+        return permissionsText(item.mode());
+    case ColumnField::Owner:
+        return item.detailsKnown() ? m_accounts.user(item.uid()) : QString();
+    case ColumnField::Group:
+        return item.detailsKnown() ? m_accounts.group(item.gid()) : QString();
+    case ColumnField::LinkTarget:
+        return QFile::decodeName(item.linkTarget());
+    case ColumnField::SlotText:
+        return item.value(column.slot).toString();
+    case ColumnField::SlotTime: {
+        const QDateTime t = item.value(column.slot).toDateTime();
+        return t.isValid() ? QLocale().toString(t, QLocale::ShortFormat) : QString();
+    }
+    case ColumnField::SlotSize: {
+        const QVariant v = item.value(column.slot);
+        return v.isValid() ? bigSizeText(v.toLongLong()) : QString();
+    }
+    }
+    return {};
+}
+
+int FolderModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+int FolderModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant FolderModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size() || index.column() >= m_columns.size())
+        return {};
+    const ShellItemData &item = *m_items.at(index.row());
+    const ColumnDef &column = m_columns.at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return columnText(item, index.row(), column);
+    case Qt::EditRole:
+        return index.column() == 0 ? item.displayName() : QVariant();
+    case Qt::DecorationRole:
+        return index.column() == 0 ? QVariant(iconFor(index.row())) : QVariant();
+    case Qt::TextAlignmentRole:
+        return column.rightAligned() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    case ItemRole:
+        return QVariant::fromValue(m_items.at(index.row()));
+    case NameRole:
+        return item.name();
+    default:
+        return {};
+    }
+}
+
+QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns.at(section).title;
+    if (role == Qt::TextAlignmentRole)
+        return m_columns.at(section).rightAligned() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    return {};
+}
+
+Qt::ItemFlags FolderModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+    const ShellItemData &item = *m_items.at(index.row());
+    if (index.column() == 0 && item.has(Sfgao::CanRename))
+        f |= Qt::ItemIsEditable;
+    if (item.has(Sfgao::DropTarget))
+        f |= Qt::ItemIsDropEnabled;
+    return f;
+}
+
+} // namespace korv

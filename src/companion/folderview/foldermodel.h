@@ -1,0 +1,108 @@
+#pragma once
+
+#include "companion/folderview/itemtext.h"
+#include "companion/shell/shellfolder.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace korv {
+
+class IconCache;
+class ListingChannel;
+
+// Changes to apply to the listed items, by raw name: from change notices and from our own
+// operations. A rename keeps the item's row, so whatever pointed at it (selection, focus, an open
+// editor) follows it to its new name.
+struct ItemChanges
+{
+    QList<QByteArray> removed;
+    QList<ShellItem> upserted;                       // created or changed
+    QList<std::pair<QByteArray, ShellItem>> renamed; // old name, record under the new name
+    bool isEmpty() const { return removed.isEmpty() && upserted.isEmpty() && renamed.isEmpty(); }
+};
+
+// The items of one folder, one row each, in the order they arrived (the proxy sorts). The rows
+// hold shared immutable records; a change replaces a record.
+class FolderModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        ItemRole = Qt::UserRole + 1, // the ShellItem itself
+        NameRole,                    // the raw name (QByteArray)
+    };
+
+    explicit FolderModel(QObject *parent = nullptr);
+    ~FolderModel() override;
+
+    // Shows `folder`: the old items go at once; the new ones arrive in batches from a lister.
+    void setFolder(ShellFolderPtr folder);
+    const ShellFolderPtr &folder() const { return m_folder; }
+    const QList<ColumnDef> &columns() const { return m_columns; }
+    int columnOfPid(quint32 pid) const;
+
+    // Lists the folder again in the background and merges the result into the rows, so items that
+    // stay keep their rows (and the selection and focus on them).
+    void reload();
+    void applyChanges(const ItemChanges &changes);
+
+    bool isListing() const { return m_channel != nullptr; }
+    int listingError() const { return m_error; }
+
+    int count() const { return int(m_items.size()); }
+    const ShellItem &itemAt(int row) const { return m_items.at(row); }
+    // Row of a raw name; -1 when absent.
+    int rowOfName(const QByteArray &name) const;
+    QString typeText(int row) const;
+    // For one removing layout change: the new row of each old row (-1 removed). Empty otherwise.
+    const std::vector<int> &lastRemap() const { return m_remap; }
+
+    QIcon iconFor(int row) const;
+    void setIconCache(IconCache *cache) { m_icons = cache; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+Q_SIGNALS:
+    void listingStarted();
+    // After the last batch is in the rows (or after a reload was merged).
+    void listingFinished(int error);
+
+private:
+    void startListing(bool merge);
+    void cancelListing();
+    void drainListing();
+    void appendItems(QList<ShellItem> items);
+    void mergeReload(QList<ShellItem> fresh);
+    void replaceItem(int row, ShellItem item);
+    void emitReplaced();
+    void removeRowsBulk(std::vector<int> rows);
+    QHash<QByteArray, int> nameIndex() const;
+    QString columnText(const ShellItemData &item, int row, const ColumnDef &column) const;
+
+    ShellFolderPtr m_folder;
+    QList<ColumnDef> m_columns;
+    QList<ShellItem> m_items;
+    mutable std::vector<quint16> m_typeIndex; // 0 until asked
+    mutable TypeNames m_types;
+    mutable AccountNames m_accounts;
+    std::vector<int> m_remap;
+    std::shared_ptr<ListingChannel> m_channel;
+    QList<ShellItem> m_reloadBuffer;
+    bool m_merging = false;
+    int m_error = 0;
+    IconCache *m_icons = nullptr;
+    int m_changedFirst = std::numeric_limits<int>::max();
+    int m_changedLast = -1;
+};
+
+} // namespace korv

@@ -1,0 +1,750 @@
+#include "companion/folderview/folderview.h"
+#include "companion/folderview/foldermodel.h"
+#include "companion/folderview/itemdelegate.h"
+#include "companion/folderview/thumbnails.h"
+#include "companion/log.h"
+#include "companion/shell/fsitems.h"
+#include "companion/shell/icons.h"
+#include "companion/shell/trashstore.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMetaMethod>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace korv {
+
+namespace {
+
+// Widths of the grid cells of the list modes (pixels); the icons modes size theirs by the icon.
+constexpr int kListColumnWidth = 240;
+constexpr int kSmallIconsCellWidth = 200;
+constexpr int kTileWidth = 260;
+constexpr int kListLayoutBatch = 2000;
+
+} // namespace
+
+FolderView::FolderView(QWidget *parent) :
+    QWidget(parent), m_model(new FolderModel(this)), m_proxy(new FolderProxy(this)),
+    m_selection(new QItemSelectionModel(m_proxy, this)), m_stack(new QStackedWidget(this)),
+    m_details(new QTreeView), m_list(new QListView), m_icons(std::make_unique<IconCache>())
+{
+    m_model->setIconCache(m_icons.get());
+    m_proxy->setSourceModel(m_model);
+    m_sortByPid = {FolderProxy::SortKey{int(ColumnPid::Name), Qt::AscendingOrder}};
+    m_delegate = new FolderItemDelegate(this);
+    m_thumbnails = new ThumbnailLoader(this);
+    connect(m_thumbnails, &ThumbnailLoader::thumbnailReady, this, [this] { currentView()->viewport()->update(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    m_stack->addWidget(m_details);
+    m_stack->addWidget(m_list);
+
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_details), static_cast<QAbstractItemView *>(m_list)}) {
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+        view->setItemDelegate(m_delegate);
+        view->setDragEnabled(true);
+        view->setTextElideMode(Qt::ElideRight);
+        view->setContextMenuPolicy(Qt::NoContextMenu);
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        connect(view, &QAbstractItemView::activated, this, &FolderView::onActivated);
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &FolderView::updateThumbnails);
+    }
+    m_details->setRootIsDecorated(false);
+    m_details->setItemsExpandable(false);
+    m_details->setUniformRowHeights(true);
+    m_details->setAllColumnsShowFocus(true);
+    m_details->setSortingEnabled(false);
+    m_details->setIconSize(QSize(kSmallIconSize, kSmallIconSize));
+    QHeaderView *head = m_details->header();
+    head->setSectionsMovable(true);
+    head->setSectionsClickable(true);
+    head->setSortIndicatorShown(true);
+    head->setStretchLastSection(false);
+    head->setContextMenuPolicy(Qt::CustomContextMenu);
+    head->setSectionResizeMode(QHeaderView::Interactive);
+    connect(head, &QHeaderView::sectionClicked, this, &FolderView::onHeaderClicked);
+    connect(head, &QWidget::customContextMenuRequested, this, &FolderView::showHeaderMenu);
+
+    m_list->setUniformItemSizes(true);
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(kListLayoutBatch);
+    m_list->setResizeMode(QListView::Adjust);
+
+    connect(m_proxy, &FolderProxy::listingComplete, this, &FolderView::onListingComplete);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &FolderView::onRowsArrived);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &FolderView::onRowsArrived);
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, &FolderView::selectionChanged);
+    connect(m_selection, &QItemSelectionModel::currentChanged, this, &FolderView::currentChanged);
+
+    applyMode();
+}
+
+FolderView::~FolderView()
+{
+    watch(false);
+}
+
+// --- Folder ------------------------------------------------------------------------------------
+
+bool FolderView::bind(ShellFolderPtr folder, QString *error)
+{
+    if (!folder) {
+        if (error && error->isEmpty())
+            *error = tr("The folder cannot be shown.");
+        return false;
+    }
+    if (isRenaming())
+        m_delegate->cancelEdit();
+    saveColumnState();
+    watch(false);
+    m_model->setFolder(std::move(folder));
+    applyColumnDefaults();
+    watch(true);
+    updateThumbnails();
+    Q_EMIT selectionChanged();
+    return true;
+}
+
+bool FolderView::bindPidl(const PIDL &pidl, QString *error)
+{
+    return bind(iShellFolder::BindToAbs(pidl, error), error);
+}
+
+const ShellFolderPtr &FolderView::folder() const
+{
+    return m_model->folder();
+}
+
+PIDL FolderView::currentFolder() const
+{
+    return folder() ? folder()->pidl() : PIDL();
+}
+
+bool FolderView::refresh()
+{
+    const ShellFolderPtr &f = folder();
+    if (!f)
+        return false;
+    if (f->isFileSystem() && !iShellFolder::BindToAbs(f->pidl()))
+        return false;
+    m_model->reload();
+    return true;
+}
+
+bool FolderView::isListing() const
+{
+    return m_model->isListing();
+}
+
+void FolderView::setNotifyHub(NotifyHub *hub)
+{
+    watch(false);
+    if (m_hub)
+        disconnect(m_hub, nullptr, this, nullptr);
+    m_hub = hub;
+    if (m_hub) {
+        connect(m_hub, &NotifyHub::folderChanged, this, &FolderView::onFolderChanged);
+        connect(m_hub, &NotifyHub::folderMoved, this, &FolderView::onFolderMoved);
+        connect(m_hub, &NotifyHub::folderGone, this, &FolderView::onFolderGone);
+        connect(m_hub, &NotifyHub::mountsChanged, this, [this] {
+            if (folder() && (folder()->kind() == FolderKind::Computer || folder()->kind() == FolderKind::Network
+                             || folder()->kind() == FolderKind::Trash))
+                m_model->reload();
+        });
+    }
+    watch(true);
+}
+
+QList<QByteArray> FolderView::watchedPaths() const
+{
+    const ShellFolderPtr &f = folder();
+    if (!f)
+        return {};
+    switch (f->kind()) {
+    case FolderKind::FileSystem:
+        return {f->nativePath()};
+    case FolderKind::Desktop: {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        return desktop.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{QFile::encodeName(desktop)};
+    }
+    case FolderKind::Trash: {
+        QList<QByteArray> paths;
+        for (const TrashDir &d : TrashStore::trashDirs())
+            paths << d.path + "/files";
+        return paths;
+    }
+    case FolderKind::Computer:
+    case FolderKind::Network:
+        return {};
+    }
+    return {};
+}
+
+void FolderView::watch(bool on)
+{
+    if (!m_hub)
+        return;
+    if (!on) {
+        for (const QByteArray &p : std::as_const(m_watched))
+            m_hub->unwatchFolder(p);
+        m_watched.clear();
+        return;
+    }
+    m_watched = watchedPaths();
+    for (const QByteArray &p : std::as_const(m_watched))
+        m_hub->watchFolder(p);
+}
+
+void FolderView::onFolderChanged(const QByteArray &path, const FolderNotices &notices)
+{
+    const ShellFolderPtr &f = folder();
+    if (!f || !m_watched.contains(path))
+        return;
+    // Nothing but a local file-system folder is patched item by item: the others are small, or
+    // (network) examining their items could block this thread.
+    if (notices.overflow || !f->isFileSystem() || f->isNetwork()) {
+        m_model->reload();
+        return;
+    }
+    ItemChanges changes;
+    auto examine = [&](const QByteArray &name) { return makeFileItemAt(path, name); };
+    for (const QByteArray &name : notices.deleted)
+        changes.removed << name;
+    for (const QByteArray &name : notices.created + notices.changed) {
+        if (std::optional<ShellItem> item = examine(name))
+            changes.upserted << *item;
+        else
+            changes.removed << name;
+    }
+    for (const auto &[oldName, newName] : notices.renamed) {
+        if (std::optional<ShellItem> item = examine(newName))
+            changes.renamed.append({oldName, *item});
+        else
+            changes.removed << oldName << newName;
+    }
+    m_model->applyChanges(changes);
+    updateThumbnails();
+}
+
+void FolderView::onFolderMoved(const QByteArray &oldPath, const QByteArray &newPath)
+{
+    const ShellFolderPtr &f = folder();
+    if (!f || !f->isFileSystem() || f->nativePath() != oldPath)
+        return;
+    if (const std::optional<PIDL> moved = PIDL::fromNativePath(newPath))
+        Q_EMIT folderMoved(*moved);
+}
+
+void FolderView::onFolderGone(const QByteArray &path)
+{
+    const ShellFolderPtr &f = folder();
+    if (f && f->isFileSystem() && f->nativePath() == path)
+        Q_EMIT folderGone();
+}
+
+void FolderView::onListingComplete()
+{
+    applyItemToFocus();
+    updateThumbnails();
+    const int error = m_model->listingError();
+    if (error != 0 && error != ECANCELED && folder())
+        Q_EMIT listingFailed(tr("The folder '%1' cannot be read: %2")
+                                 .arg(folder()->path(), QString::fromLocal8Bit(::strerror(error))));
+    Q_EMIT listingComplete();
+}
+
+void FolderView::onRowsArrived()
+{
+    if (!m_itemToFocus.isEmpty())
+        applyItemToFocus();
+}
+
+// --- Modes -------------------------------------------------------------------------------------
+
+void FolderView::attachView(QAbstractItemView *view)
+{
+    QAbstractItemView *other = view == m_details ? static_cast<QAbstractItemView *>(m_list) : m_details;
+    const bool hadFocus = other->hasFocus() || other->viewport()->hasFocus();
+    if (other->model() == m_proxy) {
+        // Only the shown view holds the rows: a hidden one would lay out 100,000 rows for nothing.
+        QItemSelectionModel *spare = new QItemSelectionModel(nullptr, other);
+        other->setModel(nullptr);
+        other->setSelectionModel(spare);
+    }
+    if (view->model() != m_proxy) {
+        view->setModel(m_proxy);
+        QItemSelectionModel *created = view->selectionModel();
+        view->setSelectionModel(m_selection);
+        if (created && created != m_selection && created->parent() == view)
+            created->deleteLater();
+    }
+    m_stack->setCurrentWidget(view);
+    if (hadFocus)
+        view->setFocus();
+    if (m_selection->currentIndex().isValid())
+        view->scrollTo(m_selection->currentIndex());
+}
+
+void FolderView::applyMode()
+{
+    m_delegate->setTiles(m_mode == Tiles);
+    if (m_mode == Details) {
+        m_details->setIconSize(QSize(kSmallIconSize, kSmallIconSize));
+        attachView(m_details);
+        applyColumnDefaults();
+        return;
+    }
+    m_list->setIconSize(QSize(m_iconSize, m_iconSize));
+    const int line = fontMetrics().height();
+    switch (m_mode) {
+    case List:
+        m_list->setViewMode(QListView::ListMode);
+        m_list->setFlow(QListView::TopToBottom);
+        m_list->setWrapping(true);
+        m_list->setWordWrap(false);
+        m_list->setGridSize(QSize(kListColumnWidth, qMax(line, m_iconSize) + 4));
+        break;
+    case SmallIcons:
+        m_list->setViewMode(QListView::ListMode);
+        m_list->setFlow(QListView::LeftToRight);
+        m_list->setWrapping(true);
+        m_list->setWordWrap(false);
+        m_list->setGridSize(QSize(kSmallIconsCellWidth, qMax(line, m_iconSize) + 4));
+        break;
+    case Tiles:
+        m_list->setViewMode(QListView::ListMode);
+        m_list->setFlow(QListView::LeftToRight);
+        m_list->setWrapping(true);
+        m_list->setWordWrap(false);
+        m_list->setGridSize(QSize(kTileWidth, qMax(3 * line, m_iconSize) + 12));
+        break;
+    case Icons:
+    case Thumbnails:
+    default:
+        m_list->setViewMode(QListView::IconMode);
+        m_list->setFlow(QListView::LeftToRight);
+        m_list->setWrapping(true);
+        m_list->setWordWrap(true);
+        m_list->setGridSize(QSize(qMax(m_iconSize + 24, 96), m_iconSize + 2 * line + 16));
+        break;
+    }
+    m_list->setMovement(QListView::Static);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setSpacing(0);
+    m_list->setDragEnabled(true);
+    attachView(m_list);
+    updateThumbnails();
+}
+
+void FolderView::setViewMode(int mode, int iconSize)
+{
+    int size = iconSize;
+    switch (mode) {
+    case Details:
+    case List:
+    case SmallIcons:
+        size = kSmallIconSize;
+        break;
+    case Icons:
+        size = iconSize > 0 ? iconSize : kIconsSize;
+        break;
+    case Thumbnails:
+        size = iconSize > 0 ? qBound(kMediumIconSize, iconSize, kExtraLargeIconSize) : kMediumIconSize;
+        break;
+    case Tiles:
+        size = kTileIconSize;
+        break;
+    default:
+        // An unknown stored mode (FS1 from another version): the default.
+        mode = Details;
+        size = kSmallIconSize;
+        break;
+    }
+    if (isRenaming())
+        m_delegate->cancelEdit();
+    if (mode == m_mode && size == m_iconSize && currentView()->model() == m_proxy)
+        return;
+    if (m_mode == Details)
+        saveColumnState();
+    m_mode = mode;
+    m_iconSize = size;
+    applyMode();
+    Q_EMIT viewModeChanged(m_mode, m_iconSize);
+}
+
+bool FolderView::execCommand(int command)
+{
+    switch (command) {
+    case CmdDetails:
+    case CmdDetailsVista:
+        setViewMode(Details);
+        return true;
+    case CmdList:
+    case CmdListVista:
+        setViewMode(List);
+        return true;
+    case CmdSmallIcons:
+    case CmdSmall:
+        setViewMode(SmallIcons);
+        return true;
+    case CmdLargeIcons:
+        setViewMode(Icons, kIconsSize);
+        return true;
+    case CmdTilesVista:
+        setViewMode(Tiles);
+        return true;
+    case CmdTiles:
+        // The shell's own views button steps through the modes.
+        switch (m_mode) {
+        case Details: setViewMode(Icons, kIconsSize); break;
+        case SmallIcons: setViewMode(List); break;
+        case List: setViewMode(Details); break;
+        default: setViewMode(SmallIcons); break;
+        }
+        return true;
+    case CmdThumbnailsXP:
+    case CmdThumbnailsOld:
+    case CmdMedium:
+        setViewMode(Thumbnails, kMediumIconSize);
+        return true;
+    case CmdLarge:
+        setViewMode(Thumbnails, kLargeIconSize);
+        return true;
+    case CmdExtraLarge:
+        setViewMode(Thumbnails, kExtraLargeIconSize);
+        return true;
+    case CmdSelectAll:
+        selectAll();
+        return true;
+    case CmdInvertSelection:
+        invertSelection();
+        return true;
+    case CmdRefresh:
+        return refresh();
+    default:
+        return execEditCommand(command);
+    }
+}
+
+QAbstractItemView *FolderView::currentView() const
+{
+    return m_mode == Details ? static_cast<QAbstractItemView *>(m_details) : m_list;
+}
+
+QHeaderView *FolderView::header() const
+{
+    return m_details->header();
+}
+
+// --- Columns -----------------------------------------------------------------------------------
+
+void FolderView::saveColumnState()
+{
+    if (m_columnStateKind < 0 || m_model->columnCount() == 0)
+        return;
+    ColumnState &state = m_columnState[m_columnStateKind];
+    QHeaderView *head = header();
+    state.order.clear();
+    for (int visual = 0; visual < head->count(); ++visual) {
+        const int logical = head->logicalIndex(visual);
+        if (logical < 0 || logical >= m_model->columns().size())
+            continue;
+        const quint32 pid = m_model->columns().at(logical).pid;
+        state.order.append(pid);
+        state.hidden.insert(pid, head->isSectionHidden(logical));
+        if (!head->isSectionHidden(logical))
+            state.widths.insert(pid, head->sectionSize(logical));
+    }
+}
+
+void FolderView::applyColumnDefaults()
+{
+    const ShellFolderPtr &f = folder();
+    const int kind = f ? int(f->kind()) : -1;
+    m_columnStateKind = kind;
+    const QList<ColumnDef> &columns = m_model->columns();
+    QList<FolderProxy::SortKey> keys;
+    for (const FolderProxy::SortKey &k : std::as_const(m_sortByPid)) {
+        const int column = m_model->columnOfPid(quint32(k.column));
+        if (column >= 0)
+            keys.append({column, k.order});
+    }
+    if (keys.isEmpty() && !columns.isEmpty())
+        keys.append({0, Qt::AscendingOrder});
+    if (keys != m_proxy->sortKeys())
+        m_proxy->setSortKeys(keys);
+    if (m_mode != Details || columns.isEmpty())
+        return;
+    QHeaderView *head = header();
+    const ColumnState state = m_columnState.value(kind);
+    for (int i = 0; i < columns.size(); ++i) {
+        const ColumnDef &c = columns.at(i);
+        head->setSectionHidden(i, state.hidden.contains(c.pid) ? state.hidden.value(c.pid) : !c.visible);
+        head->resizeSection(i, state.widths.value(c.pid, c.width));
+    }
+    for (int target = 0; target < state.order.size(); ++target) {
+        const int logical = m_model->columnOfPid(state.order.at(target));
+        if (logical >= 0 && head->visualIndex(logical) != target && target < head->count())
+            head->moveSection(head->visualIndex(logical), target);
+    }
+    if (!keys.isEmpty())
+        head->setSortIndicator(keys.first().column, keys.first().order);
+}
+
+void FolderView::onHeaderClicked(int section)
+{
+    if (section < 0 || section >= m_model->columns().size())
+        return;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    const QList<FolderProxy::SortKey> &keys = m_proxy->sortKeys();
+    if (!keys.isEmpty() && keys.first().column == section && keys.first().order == Qt::AscendingOrder)
+        order = Qt::DescendingOrder;
+    m_proxy->sort(section, order);
+    m_sortByPid = {FolderProxy::SortKey{int(m_model->columns().at(section).pid), order}};
+    header()->setSortIndicator(section, order);
+    if (m_selection->currentIndex().isValid())
+        currentView()->scrollTo(m_selection->currentIndex());
+}
+
+void FolderView::showHeaderMenu(const QPoint &pos)
+{
+    QMenu menu(this);
+    QHeaderView *head = header();
+    const QList<ColumnDef> &columns = m_model->columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        QAction *action = menu.addAction(columns.at(i).title);
+        action->setCheckable(true);
+        action->setChecked(!head->isSectionHidden(i));
+        // The name column always stays.
+        action->setEnabled(columns.at(i).field != ColumnField::Name);
+        connect(action, &QAction::toggled, this, [this, i](bool on) {
+            header()->setSectionHidden(i, !on);
+            if (on && header()->sectionSize(i) < 20)
+                header()->resizeSection(i, m_model->columns().at(i).width);
+            saveColumnState();
+        });
+    }
+    menu.exec(head->mapToGlobal(pos));
+}
+
+int FolderView::columnWidth(int column) const
+{
+    return header()->sectionSize(column);
+}
+
+void FolderView::setColumnWidth(int column, int width)
+{
+    header()->resizeSection(column, qMax(0, width));
+}
+
+ColumnSet FolderView::storeColumnSet() const
+{
+    ColumnSet set;
+    QHeaderView *head = header();
+    const QList<ColumnDef> &columns = m_model->columns();
+    for (int visual = 0; visual < head->count(); ++visual) {
+        const int logical = head->logicalIndex(visual);
+        if (logical < 0 || logical >= columns.size() || head->isSectionHidden(logical))
+            continue;
+        const ColumnDef &c = columns.at(logical);
+        set.columns.append({c.pid, head->sectionSize(logical), c.width, c.title});
+    }
+    for (const FolderProxy::SortKey &k : m_proxy->sortKeys()) {
+        if (k.column >= 0 && k.column < columns.size())
+            set.sorts.append({columns.at(k.column).pid, k.order == Qt::DescendingOrder});
+    }
+    return set;
+}
+
+bool FolderView::restoreColumnSet(const ColumnSet &set)
+{
+    const ShellFolderPtr &f = folder();
+    if (!f || !f->isFileSystem() || m_mode != Details || set.columns.isEmpty())
+        return false;
+    QHeaderView *head = header();
+    const QList<ColumnDef> &columns = m_model->columns();
+    QList<int> shown;
+    for (const ColumnSet::Column &c : set.columns) {
+        const int logical = m_model->columnOfPid(c.pid);
+        if (logical >= 0 && !shown.contains(logical))
+            shown.append(logical);
+    }
+    if (shown.isEmpty())
+        return false;
+    // The name column is never hidden, whatever a stored set says.
+    if (!shown.contains(0))
+        shown.prepend(0);
+    for (int i = 0; i < columns.size(); ++i)
+        head->setSectionHidden(i, !shown.contains(i));
+    for (int target = 0; target < shown.size(); ++target) {
+        const int logical = shown.at(target);
+        head->moveSection(head->visualIndex(logical), target);
+    }
+    for (const ColumnSet::Column &c : set.columns) {
+        const int logical = m_model->columnOfPid(c.pid);
+        if (logical >= 0)
+            head->resizeSection(logical, c.width > 0 ? c.width : columns.at(logical).width);
+    }
+    QList<FolderProxy::SortKey> keys;
+    QList<FolderProxy::SortKey> byPid;
+    for (const ColumnSet::Sort &s : set.sorts) {
+        const int logical = m_model->columnOfPid(s.pid);
+        const Qt::SortOrder order = s.descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+        if (logical >= 0) {
+            keys.append({logical, order});
+            byPid.append({int(s.pid), order});
+        }
+    }
+    if (!keys.isEmpty()) {
+        m_proxy->setSortKeys(keys);
+        m_sortByPid = byPid;
+        head->setSortIndicator(keys.first().column, keys.first().order);
+    }
+    saveColumnState();
+    return true;
+}
+
+// --- Events --------------------------------------------------------------------------------------
+
+void FolderView::setShowHidden(bool show)
+{
+    m_proxy->setShowHidden(show);
+}
+
+void FolderView::setIncludeFilter(FolderProxy::IncludeFilter filter)
+{
+    m_proxy->setIncludeFilter(std::move(filter));
+}
+
+void FolderView::onActivated()
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&FolderView::activated)))
+        Q_EMIT activated();
+    else
+        openSelection();
+}
+
+bool FolderView::eventFilter(QObject *watched, QEvent *event)
+{
+    QAbstractItemView *view = currentView();
+    const bool onView = watched == view || watched == view->viewport();
+    if (!onView)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ContextMenu: {
+        auto *e = static_cast<QContextMenuEvent *>(event);
+        QPoint global = e->globalPos();
+        if (e->reason() == QContextMenuEvent::Keyboard && m_selection->currentIndex().isValid()) {
+            const QRect r = view->visualRect(m_selection->currentIndex());
+            global = view->viewport()->mapToGlobal(r.center());
+        }
+        showContextMenu(global);
+        return true;
+    }
+    case QEvent::KeyPress: {
+        auto *e = static_cast<QKeyEvent *>(event);
+        if (isRenaming())
+            break;
+        const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+            onActivated();
+            return true;
+        }
+        if (e->key() == Qt::Key_F2 && mods == Qt::NoModifier)
+            return beginRename();
+        if (e->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ShiftModifier))
+            return execEditCommand(CmdDelete, mods == Qt::ShiftModifier);
+        if (mods == Qt::ControlModifier && e->key() == Qt::Key_C)
+            return execEditCommand(CmdCopy);
+        if (mods == Qt::ControlModifier && e->key() == Qt::Key_X)
+            return execEditCommand(CmdCut);
+        if (mods == Qt::ControlModifier && e->key() == Qt::Key_V)
+            return execEditCommand(CmdPaste);
+        break;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (watched == view->viewport() && e->button() == Qt::LeftButton && !view->indexAt(e->pos()).isValid()) {
+            Q_EMIT emptySpaceDoubleClicked();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() == Qt::BackButton)
+            Q_EMIT extraButtonClicked(1);
+        else if (e->button() == Qt::ForwardButton)
+            Q_EMIT extraButtonClicked(2);
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        // A click on the one selected, focused item renames it only where the option allows.
+        if (watched == view->viewport() && e->button() == Qt::LeftButton) {
+            const QModelIndex hit = view->indexAt(e->pos());
+            const bool quick = m_quickRename && hit.isValid() && hit.row() == m_selection->currentIndex().row()
+                && selectedCount() == 1 && m_selection->isRowSelected(hit.row(), {});
+            view->setEditTriggers(quick ? (QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked)
+                                        : QAbstractItemView::EditKeyPressed);
+        }
+        break;
+    }
+    case QEvent::Resize:
+        if (watched == view->viewport())
+            updateThumbnails();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FolderView::updateThumbnails()
+{
+    if (!m_thumbnails)
+        return;
+    const bool wanted = (m_mode == Thumbnails || m_mode == Icons || m_mode == Tiles) && folder()
+        && (folder()->isFileSystem() || folder()->kind() == FolderKind::Desktop);
+    if (!wanted) {
+        m_thumbnails->setActive(false);
+        return;
+    }
+    m_thumbnails->setActive(true);
+    // The visible rows first, so a big folder starts with what the user sees.
+    QAbstractItemView *view = currentView();
+    const int rows = m_proxy->rowCount();
+    if (rows == 0)
+        return;
+    const QModelIndex top = view->indexAt(QPoint(4, 4));
+    const int first = top.isValid() ? top.row() : 0;
+    QList<QByteArray> paths;
+    for (int row = first; row < rows && paths.size() < 200; ++row) {
+        const QModelIndex index = m_proxy->index(row, 0);
+        if (!view->viewport()->rect().intersects(view->visualRect(index)) && row > first + 8)
+            break;
+        const ShellItemData &item = m_proxy->itemAt(row);
+        if (!item.sortsAsFolder())
+            paths << folder()->childNativePath(item);
+    }
+    m_thumbnails->request(paths, m_iconSize);
+}
+
+} // namespace korv

@@ -1,0 +1,246 @@
+#pragma once
+
+#include "companion/folderview/columnset.h"
+#include "companion/folderview/folderproxy.h"
+#include "companion/shell/dataobject.h"
+#include "companion/shell/notifyhub.h"
+#include "companion/shell/shellfolder.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAbstractItemView;
+class QHeaderView;
+class QItemSelectionModel;
+class QListView;
+class QMenu;
+class QStackedWidget;
+class QTreeView;
+
+namespace korv {
+
+class FolderItemDelegate;
+class FolderModel;
+class IconCache;
+class ThumbnailLoader;
+
+// The view of one folder that a panel shows: the details view (a QTreeView) and the list and icon
+// views (a QListView) over one model, one sort/filter proxy and one selection model. One view
+// serves every folder a panel visits: binding a new folder keeps the view, its mode and columns.
+class FolderView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // View modes by the shell's numbers, which the stored folder settings (FS1/FS2) keep.
+    enum ViewMode { Icons = 1, SmallIcons = 2, List = 3, Details = 4, Thumbnails = 5, Tiles = 6 };
+    // Icon sizes of the modes; Thumbnails takes medium, large or extra large.
+    static constexpr int kSmallIconSize = 16;
+    static constexpr int kIconsSize = 32;
+    static constexpr int kMediumIconSize = 48;
+    static constexpr int kLargeIconSize = 96;
+    static constexpr int kExtraLargeIconSize = 256;
+    static constexpr int kTileIconSize = 48;
+
+    // The shell view's own commands this view carries out (execCommand).
+    enum Command {
+        CmdLargeIcons = 28713, CmdSmallIcons = 28714, CmdList = 28715, CmdDetails = 28716,
+        CmdThumbnailsXP = 28717, CmdTiles = 28718, CmdThumbnailsOld = 28721,
+        CmdDetailsVista = 28747, CmdTilesVista = 28748, CmdExtraLarge = 28749, CmdMedium = 28750,
+        CmdLarge = 28751, CmdSmall = 28752, CmdListVista = 28753,
+        CmdDelete = 0x7011, CmdProperties = 0x7013, CmdCut = 0x7018, CmdCopy = 0x7019, CmdPaste = 0x701A,
+        CmdSelectAll = 0x7021, CmdInvertSelection = 0x7022, CmdRefresh = 0x7100,
+    };
+
+    // SelectItem flags (the shell's values).
+    enum SelectFlag : quint32 {
+        SelectDeselect = 0x0, SelectSelect = 0x1, SelectEdit = 0x3, SelectDeselectOthers = 0x4,
+        SelectEnsureVisible = 0x8, SelectFocused = 0x10,
+    };
+
+    explicit FolderView(QWidget *parent = nullptr);
+    ~FolderView() override;
+
+    // --- Folder ---------------------------------------------------------------------------
+    // Shows `folder` at once: the old items go, the new ones arrive from a lister thread. Binding
+    // checks the folder first (iShellFolder::BindToAbs); a null folder fails, keeping the old one.
+    bool bind(ShellFolderPtr folder, QString *error = nullptr);
+    // Binds an absolute list; false (with a message in `error`) leaves the old folder shown.
+    bool bindPidl(const PIDL &pidl, QString *error = nullptr);
+    const ShellFolderPtr &folder() const;
+    PIDL currentFolder() const;
+    // Lists the folder again, merging the result (selection and focus stay). False when the folder
+    // is gone, which the caller handles (the panel goes to the root of the volume).
+    bool refresh();
+    bool isListing() const;
+    // Change notices for the shown folder come from this hub (set once by the owner).
+    void setNotifyHub(NotifyHub *hub);
+
+    // --- Modes ----------------------------------------------------------------------------
+    void setViewMode(int mode, int iconSize = 0);
+    int viewMode() const { return m_mode; }
+    int iconSize() const { return m_iconSize; }
+    // A command of the shell view (view modes, edit commands); false when it is not one of them.
+    bool execCommand(int command);
+    // Cut, copy, paste, delete (to the Trash unless `shift`), properties.
+    bool execEditCommand(int command, bool shift = false);
+    // A link to each selected item beside it, under a name that is free ("Link to NAME").
+    bool createLinks();
+
+    // --- Columns (details) ----------------------------------------------------------------
+    ColumnSet storeColumnSet() const;
+    // Applies a stored set to a file-system folder in details view; false otherwise.
+    bool restoreColumnSet(const ColumnSet &set);
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+
+    // --- Selection -------------------------------------------------------------------------
+    // Kind 1: the selected items, kind 2: all items; in the order shown.
+    ShellDataObject itemDataObject(int kind) const;
+    int selectedCount() const;
+    int itemCount() const;
+    QString focusedItemName() const;
+    std::optional<ShellItem> focusedItem() const;
+    std::optional<ShellItem> firstSelected() const;
+    // Clears the selection, selects and focuses the item named `name` (the exact name first,
+    // then ignoring case) and scrolls to it.
+    bool selectByName(const QString &name);
+    // Selects or deselects that item only.
+    bool markItemByName(bool select, const QString &name);
+    // SelectItem with the shell's flags on the item named `name`.
+    bool selectItem(const QString &name, quint32 flags);
+    // Selects or deselects every item whose name matches the masks (files, folders or both);
+    // returns how many matched.
+    int selectByMask(const QString &masks, bool select, bool files, bool folders);
+    void selectAll();
+    // Nothing stays selected; the focus stays where it is.
+    void clearSelection();
+    // The focus goes away as well.
+    void unFocus();
+    void invertSelection();
+    bool selectFirstItem();
+    bool selectLastItem();
+    // The next or previous item in the order shown, focused and alone selected.
+    bool selectNextItem(bool forward);
+    // Row of the item in that direction, or -1 when there is none.
+    int canSelectNextItem(bool forward) const;
+    // The first unselected item after the selection (else the last one before it); empty if none.
+    QString nextUnselectedItem() const;
+    // Focuses and selects the item once it is listed, even when it appears later.
+    void setItemToFocus(const QString &name);
+    QString itemToFocus() const { return m_itemToFocus; }
+    void ensureFocusVisible();
+
+    // --- Rename ----------------------------------------------------------------------------
+    // Starts the in-place rename of the focused item (F2).
+    bool beginRename();
+    bool isRenaming() const;
+    // A click on the selected item starts a rename when allowed (Panels option).
+    void setQuickRenameAllowed(bool allowed);
+    // Tab while renaming: commits and goes on to the next item.
+    void onQuickEditTabKey(bool backwards = false);
+    // Renames the item in the shown folder; returns an empty text or the message of the refusal.
+    // Never replaces an existing object.
+    QString renameItem(const ShellItem &item, const QString &newName);
+
+    // --- Filter, menu ----------------------------------------------------------------------
+    FolderProxy &proxy() { return *m_proxy; }
+    FolderModel &model() { return *m_model; }
+    void setShowHidden(bool show);
+    void setIncludeFilter(FolderProxy::IncludeFilter filter);
+    // The host may veto the context menu (policy "DisableShellCxtMenu").
+    void setContextMenuVeto(std::function<bool()> veto) { m_menuVeto = std::move(veto); }
+
+    QAbstractItemView *currentView() const;
+    QTreeView *detailsView() const { return m_details; }
+    QListView *listView() const { return m_list; }
+    QHeaderView *header() const;
+    QItemSelectionModel *selectionModel() const { return m_selection; }
+    IconCache &icons() const { return *m_icons; }
+
+    // Opens the selection: a folder (or a link to one) is navigated to, anything else launched.
+    void openSelection();
+    // Context menu of the selection at a point of this widget (global when `global`).
+    void showContextMenu(const QPoint &globalPos);
+
+Q_SIGNALS:
+    void listingComplete();
+    void listingFailed(const QString &message);
+    // The shown folder disappeared (deleted, volume gone) or was renamed (to `newFolder`).
+    void folderGone();
+    void folderMoved(const korv::PIDL &newFolder);
+    // Double click on empty space; the back and forward mouse buttons (1, 2).
+    void emptySpaceDoubleClicked();
+    void extraButtonClicked(int which);
+    // The user asked to open a folder: the host navigates (keeping its history).
+    void navigateRequested(const PIDL &folder);
+    // Double click, Enter: the host decides (command 110); unconnected, the view opens itself.
+    void activated();
+    void selectionChanged();
+    void currentChanged();
+    void renameStarted();
+    void renameFinished();
+    void viewModeChanged(int mode, int iconSize);
+    // File operations the view does not carry out itself (the host's engine does).
+    void pasteRequested(const ClipboardFiles &files, const PIDL &destination);
+    void deleteRequested(const ShellDataObject &items, bool toTrash);
+    void propertiesRequested(const ShellDataObject &items);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class FolderItemDelegate;
+    void attachView(QAbstractItemView *view);
+    void applyMode();
+    void applyColumnDefaults();
+    void saveColumnState();
+    void onHeaderClicked(int section);
+    void showHeaderMenu(const QPoint &pos);
+    void onListingComplete();
+    void onRowsArrived();
+    bool applyItemToFocus();
+    int rowOfName(const QString &name) const;
+    void focusRow(int row, bool clearOthers);
+    QList<int> selectedRows() const;
+    void onFolderChanged(const QByteArray &path, const FolderNotices &notices);
+    void onFolderMoved(const QByteArray &oldPath, const QByteArray &newPath);
+    void onFolderGone(const QByteArray &path);
+    void watch(bool on);
+    QList<QByteArray> watchedPaths() const;
+    void onActivated();
+    void updateThumbnails();
+
+    FolderModel *m_model;
+    FolderProxy *m_proxy;
+    QItemSelectionModel *m_selection;
+    QStackedWidget *m_stack;
+    QTreeView *m_details;
+    QListView *m_list;
+    FolderItemDelegate *m_delegate;
+    std::unique_ptr<IconCache> m_icons;
+    ThumbnailLoader *m_thumbnails = nullptr;
+    QPointer<NotifyHub> m_hub;
+    int m_mode = Details;
+    int m_iconSize = kSmallIconSize;
+    QString m_itemToFocus;
+    bool m_quickRename = true;
+    std::function<bool()> m_menuVeto;
+    // Details columns per kind of folder: hidden columns and widths by property id, and the order.
+    struct ColumnState
+    {
+        QHash<quint32, int> widths;
+        QHash<quint32, bool> hidden;
+        QList<quint32> order;
+    };
+    QHash<int, ColumnState> m_columnState;
+    int m_columnStateKind = -1;
+    QList<FolderProxy::SortKey> m_sortByPid; // column = property id, so sorting survives a change of columns
+    QList<QByteArray> m_watched;
+};
+
+} // namespace korv

@@ -1,0 +1,316 @@
+#include "companion/folderview/foldermodel.h"
+#include "companion/folderview/folderview.h"
+#include "companion/folderview/propertiesdialog.h"
+#include "companion/msgbox.h"
+#include "companion/shell/fsitems.h"
+#include "companion/shell/icons.h"
+#include "companion/shell/launch.h"
+#include "companion/shell/mimeapps.h"
+#include "companion/shell/namespace.h"
+#include "companion/shell/trashstore.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QMimeDatabase>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace korv {
+
+namespace {
+
+constexpr int kMaxLinkAttempts = 1000;
+
+// "Link to NAME", "Link to NAME (2)", ...: the first name that is free, taken by symlinkat
+// itself, so an existing object is never replaced and no check races with the creation.
+QByteArray createLinkIn(const QByteArray &folder, const QByteArray &name, int *error)
+{
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        *error = errno;
+        return {};
+    }
+    QByteArray created;
+    *error = 0;
+    for (int n = 1; n <= kMaxLinkAttempts; ++n) {
+        const QString base = FolderView::tr("Link to %1").arg(QFile::decodeName(name));
+        QByteArray candidate = QFile::encodeName(n == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n));
+        if (::symlinkat(name.constData(), dir, candidate.constData()) == 0) {
+            created = candidate;
+            break;
+        }
+        if (errno != EEXIST) {
+            *error = errno;
+            break;
+        }
+    }
+    if (created.isEmpty() && *error == 0)
+        *error = EEXIST;
+    ::close(dir);
+    return created;
+}
+
+} // namespace
+
+void FolderView::openSelection()
+{
+    const ShellDataObject items = itemDataObject(1);
+    const ShellFolderPtr &f = folder();
+    if (items.isEmpty() || !f)
+        return;
+    const ShellItemData &first = *items.at(0);
+    if (f->kind() == FolderKind::Trash) {
+        // Objects in the Trash are not opened where they lie; their properties say what they are.
+        execEditCommand(CmdProperties);
+        return;
+    }
+    if (first.isFolder() && !first.isLink()) {
+        if (const std::optional<PIDL> child = items.absolute(0))
+            Q_EMIT navigateRequested(*child);
+        return;
+    }
+    if (first.isFolder() && first.isLink()) {
+        // A link to a folder opens the folder it leads to.
+        const QByteArray path = f->childNativePath(first);
+        char resolved[PATH_MAX];
+        if (!path.isEmpty() && ::realpath(path.constData(), resolved)) {
+            if (const std::optional<PIDL> target = PIDL::fromNativePath(QByteArray(resolved))) {
+                Q_EMIT navigateRequested(*target);
+                return;
+            }
+        }
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList errors;
+    for (int i = 0; i < items.count(); ++i) {
+        const QByteArray path = f->childNativePath(*items.at(i));
+        const QString error = path.isEmpty() ? tr("'%1' cannot be opened.").arg(items.at(i)->displayName())
+                                             : RunPath(path, f->nativePath());
+        if (!error.isEmpty())
+            errors << error;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!errors.isEmpty())
+        Msg(this, errors.join(QLatin1Char('\n')), MB_OK | MB_ICONERROR);
+}
+
+bool FolderView::execEditCommand(int command, bool shift)
+{
+    const ShellFolderPtr &f = folder();
+    if (!f)
+        return false;
+    const ShellDataObject selection = itemDataObject(1);
+    switch (command) {
+    case CmdCopy:
+    case CmdCut: {
+        const QList<QByteArray> paths = selection.nativePaths();
+        if (paths.isEmpty() || (command == CmdCut && !f->isFileSystem()))
+            return false;
+        QApplication::clipboard()->setMimeData(makeFilesMimeData(paths, command == CmdCut));
+        return true;
+    }
+    case CmdPaste: {
+        const ClipboardFiles files = readFilesMimeData(QApplication::clipboard()->mimeData());
+        if (files.paths.isEmpty() || !isSignalConnected(QMetaMethod::fromSignal(&FolderView::pasteRequested)))
+            return false;
+        PIDL destination = f->pidl();
+        // Pasting onto one selected folder puts the objects into it.
+        if (selection.count() == 1 && selection.at(0)->isFolder())
+            destination = selection.absolute(0).value_or(destination);
+        if (!iShellFolder::BindToAbs(destination) || GetPathOf(destination).isEmpty())
+            return false;
+        Q_EMIT pasteRequested(files, destination);
+        return true;
+    }
+    case CmdDelete: {
+        if (selection.isEmpty())
+            return false;
+        if (f->kind() == FolderKind::Trash) {
+            const QString question = selection.count() == 1
+                ? tr("Do you want to delete '%1' for good?").arg(selection.at(0)->displayName())
+                : tr("Do you want to delete these %1 items for good?").arg(selection.count());
+            if (Msg(this, question, MB_YESNO | MB_ICONWARNING) != IDYES)
+                return true;
+            QStringList errors;
+            for (const ShellItem &item : selection.items()) {
+                const std::optional<TrashEntry> entry = TrashStore::entryForId(item->name());
+                const int e = entry ? TrashStore::erase(*entry) : ENOENT;
+                if (e)
+                    errors << tr("'%1' could not be deleted: %2").arg(item->displayName(), QString::fromLocal8Bit(::strerror(e)));
+            }
+            m_model->reload();
+            if (!errors.isEmpty())
+                Msg(this, errors.join(QLatin1Char('\n')), MB_OK | MB_ICONERROR);
+            return true;
+        }
+        if (!isSignalConnected(QMetaMethod::fromSignal(&FolderView::deleteRequested)))
+            return false;
+        Q_EMIT deleteRequested(selection, !shift);
+        return true;
+    }
+    case CmdProperties: {
+        if (isSignalConnected(QMetaMethod::fromSignal(&FolderView::propertiesRequested))) {
+            Q_EMIT propertiesRequested(selection);
+            return true;
+        }
+        auto *dialog = new PropertiesDialog(selection.isEmpty() ? ShellDataObject(f, {}) : selection, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool FolderView::createLinks()
+{
+    const ShellFolderPtr &f = folder();
+    const ShellDataObject selection = itemDataObject(1);
+    {
+        if (!f || !f->isFileSystem() || selection.isEmpty())
+            return false;
+        QStringList errors;
+        QString lastName;
+        for (const ShellItem &item : selection.items()) {
+            int error = 0;
+            const QByteArray made = createLinkIn(f->nativePath(), item->name(), &error);
+            if (made.isEmpty()) {
+                errors << tr("No link to '%1' could be made: %2").arg(item->displayName(), QString::fromLocal8Bit(::strerror(error)));
+                continue;
+            }
+            lastName = QFile::decodeName(made);
+            if (std::optional<ShellItem> link = makeFileItemAt(f->nativePath(), made)) {
+                ItemChanges changes;
+                changes.upserted << *link;
+                m_model->applyChanges(changes);
+            }
+        }
+        if (!lastName.isEmpty())
+            setItemToFocus(lastName);
+        if (!errors.isEmpty())
+            Msg(this, errors.join(QLatin1Char('\n')), MB_OK | MB_ICONERROR);
+        return true;
+    }
+}
+
+void FolderView::showContextMenu(const QPoint &globalPos)
+{
+    const ShellFolderPtr &f = folder();
+    if (!f || (m_menuVeto && m_menuVeto()))
+        return;
+    if (isRenaming())
+        return;
+    // A right click on an item that is not selected selects it alone, as in every file manager.
+    QAbstractItemView *view = currentView();
+    const QModelIndex hit = view->indexAt(view->viewport()->mapFromGlobal(globalPos));
+    if (hit.isValid() && !m_selection->isRowSelected(hit.row(), {}))
+        focusRow(hit.row(), true);
+    const ShellDataObject selection = itemDataObject(1);
+    const bool trash = f->kind() == FolderKind::Trash;
+    const bool fileSystem = f->isFileSystem() || f->kind() == FolderKind::Desktop;
+    auto connected = [this](auto signal) -> bool { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
+
+    QMenu menu(this);
+    if (!selection.isEmpty()) {
+        if (!trash) {
+            QAction *open = menu.addAction(tr("&Open"), this, [this] { onActivated(); });
+            QFont bold = open->font();
+            bold.setBold(true);
+            open->setFont(bold);
+            menu.setDefaultAction(open);
+            const ShellItemData &first = *selection.at(0);
+            if (!first.isFolder() && fileSystem) {
+                static const QMimeDatabase db;
+                const QByteArray firstPath = f->childNativePath(first);
+                const QList<DesktopEntry> apps =
+                    applicationsFor(db.mimeTypeForFile(QFile::decodeName(firstPath), QMimeDatabase::MatchExtension).name());
+                QMenu *with = menu.addMenu(tr("Open &With"));
+                with->setEnabled(!apps.isEmpty());
+                const QList<QByteArray> paths = selection.nativePaths();
+                for (const DesktopEntry &app : apps) {
+                    with->addAction(m_icons->named(app.icon()), app.name(), this, [this, app, paths, f] {
+                        const QString error = RunDesktopEntry(app, paths, f->path());
+                        if (!error.isEmpty())
+                            Msg(this, error, MB_OK | MB_ICONERROR);
+                    });
+                }
+            }
+            menu.addSeparator();
+        } else {
+            menu.addAction(tr("&Restore"), this, [this, selection] {
+                QStringList errors;
+                for (const ShellItem &item : selection.items()) {
+                    const std::optional<TrashEntry> entry = TrashStore::entryForId(item->name());
+                    const int e = entry ? TrashStore::restore(*entry) : ENOENT;
+                    if (e == EEXIST)
+                        errors << tr("'%1' was not restored: an object of that name is already there.").arg(item->displayName());
+                    else if (e)
+                        errors << tr("'%1' could not be restored: %2").arg(item->displayName(), QString::fromLocal8Bit(::strerror(e)));
+                }
+                m_model->reload();
+                if (!errors.isEmpty())
+                    Msg(this, errors.join(QLatin1Char('\n')), MB_OK | MB_ICONERROR);
+            });
+            menu.addSeparator();
+        }
+        if (f->isFileSystem())
+            menu.addAction(tr("Cu&t"), this, [this] { execEditCommand(CmdCut); });
+        if (fileSystem || trash)
+            menu.addAction(tr("&Copy"), this, [this] { execEditCommand(CmdCopy); });
+    }
+    if (f->isFileSystem()) {
+        QAction *paste = menu.addAction(tr("&Paste"), this, [this] { execEditCommand(CmdPaste); });
+        paste->setEnabled(connected(&FolderView::pasteRequested)
+                          && !readFilesMimeData(QApplication::clipboard()->mimeData()).paths.isEmpty());
+    }
+    if (!selection.isEmpty()) {
+        menu.addSeparator();
+        if (f->isFileSystem())
+            menu.addAction(tr("Create &Link"), this, [this] { createLinks(); });
+        if (selection.count() == 1 && selection.at(0)->has(Sfgao::CanRename))
+            menu.addAction(tr("Rena&me"), this, [this] { beginRename(); });
+        if (trash) {
+            menu.addAction(tr("&Delete"), this, [this] { execEditCommand(CmdDelete); });
+        } else if (f->isFileSystem() || f->kind() == FolderKind::Desktop) {
+            QAction *toTrash = menu.addAction(tr("Move to T&rash"), this, [this] { execEditCommand(CmdDelete, false); });
+            QAction *erase = menu.addAction(tr("&Delete\tShift+Del"), this, [this] { execEditCommand(CmdDelete, true); });
+            toTrash->setEnabled(connected(&FolderView::deleteRequested));
+            erase->setEnabled(connected(&FolderView::deleteRequested));
+        }
+        const QList<QByteArray> paths = selection.nativePaths();
+        if (!paths.isEmpty()) {
+            menu.addAction(tr("Copy P&ath"), this, [paths] {
+                QStringList shown;
+                for (const QByteArray &p : paths)
+                    shown << QFile::decodeName(p);
+                QApplication::clipboard()->setText(shown.join(QLatin1Char('\n')));
+            });
+        }
+    }
+    if (trash) {
+        menu.addSeparator();
+        menu.addAction(tr("&Empty Trash"), this, [this] {
+            if (Msg(this, tr("Do you want to delete every item in the Trash for good?"), MB_YESNO | MB_ICONWARNING) != IDYES)
+                return;
+            const int e = TrashStore::empty(TrashStore::trashDirs());
+            m_model->reload();
+            if (e)
+                Msg(this, tr("Not everything could be deleted: %1").arg(QString::fromLocal8Bit(::strerror(e))), MB_OK | MB_ICONERROR);
+        });
+    }
+    if (selection.isEmpty())
+        menu.addAction(tr("Re&fresh"), this, [this] { refresh(); });
+    menu.addSeparator();
+    menu.addAction(tr("P&roperties"), this, [this] { execEditCommand(CmdProperties); });
+    menu.exec(globalPos);
+}
+
+} // namespace korv

@@ -1,0 +1,134 @@
+#include "companion/folderview/itemtext.h"
+#include "companion/shell/shellitem.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QMimeDatabase>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace korv {
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 0)
+        return {};
+    const qint64 kb = bytes == 0 ? 0 : (bytes + 1023) / 1024;
+    return QCoreApplication::translate("korv::ItemText", "%1 KB").arg(QLocale().toString(kb));
+}
+
+QString bigSizeText(qint64 bytes)
+{
+    if (bytes < 0)
+        return {};
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString timeText(qint64 nanoseconds)
+{
+    if (nanoseconds == kNoTime)
+        return {};
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(nanoseconds / 1000000);
+    return QLocale().toString(t, QLocale::ShortFormat);
+}
+
+QString permissionsText(quint32 mode)
+{
+    if (mode == 0)
+        return {};
+    QString s(10, QLatin1Char('-'));
+    switch (mode & S_IFMT) {
+    case S_IFDIR: s[0] = QLatin1Char('d'); break;
+    case S_IFLNK: s[0] = QLatin1Char('l'); break;
+    case S_IFCHR: s[0] = QLatin1Char('c'); break;
+    case S_IFBLK: s[0] = QLatin1Char('b'); break;
+    case S_IFIFO: s[0] = QLatin1Char('p'); break;
+    case S_IFSOCK: s[0] = QLatin1Char('s'); break;
+    default: break;
+    }
+    const char *letters = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i) {
+        if (mode & (0400 >> i))
+            s[i + 1] = QLatin1Char(letters[i]);
+    }
+    if (mode & S_ISUID)
+        s[3] = (mode & S_IXUSR) ? QLatin1Char('s') : QLatin1Char('S');
+    if (mode & S_ISGID)
+        s[6] = (mode & S_IXGRP) ? QLatin1Char('s') : QLatin1Char('S');
+    if (mode & S_ISVTX)
+        s[9] = (mode & S_IXOTH) ? QLatin1Char('t') : QLatin1Char('T');
+    return s;
+}
+
+QString AccountNames::user(quint32 uid)
+{
+    auto it = m_users.constFind(uid);
+    if (it != m_users.cend())
+        return *it;
+    QString name = QString::number(uid);
+    std::vector<char> buffer(16384);
+    struct passwd pw;
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(uid_t(uid), &pw, buffer.data(), buffer.size(), &found) == 0 && found)
+        name = QString::fromLocal8Bit(found->pw_name);
+    m_users.insert(uid, name);
+    return name;
+}
+
+QString AccountNames::group(quint32 gid)
+{
+    auto it = m_groups.constFind(gid);
+    if (it != m_groups.cend())
+        return *it;
+    QString name = QString::number(gid);
+    std::vector<char> buffer(16384);
+    struct group gr;
+    struct group *found = nullptr;
+    if (::getgrgid_r(gid_t(gid), &gr, buffer.data(), buffer.size(), &found) == 0 && found)
+        name = QString::fromLocal8Bit(found->gr_name);
+    m_groups.insert(gid, name);
+    return name;
+}
+
+quint16 TypeNames::intern(const QString &text, const QString &mimeName)
+{
+    const QString key = mimeName.isEmpty() ? QLatin1String("text:") + text : mimeName;
+    auto it = m_byMime.constFind(key);
+    if (it != m_byMime.cend())
+        return *it;
+    if (m_texts.size() >= 0xFFFE)
+        return 1;
+    m_texts.append(text);
+    m_mimeNames.append(mimeName);
+    const quint16 index = quint16(m_texts.size());
+    m_byMime.insert(key, index);
+    return index;
+}
+
+quint16 TypeNames::indexOf(const ShellItemData &item)
+{
+    if (m_texts.isEmpty())
+        intern(QCoreApplication::translate("korv::ItemText", "Folder"), QStringLiteral("inode/directory"));
+    if (item.sortsAsFolder())
+        return 1;
+    const quint32 type = item.mode() & S_IFMT;
+    static const QMimeDatabase db;
+    if (type != 0 && type != S_IFREG && type != S_IFLNK) {
+        // Devices, pipes and sockets: their name says nothing about them.
+        const QMimeType mime = db.mimeTypeForName(type == S_IFCHR    ? QStringLiteral("inode/chardevice")
+                                                  : type == S_IFBLK  ? QStringLiteral("inode/blockdevice")
+                                                  : type == S_IFIFO  ? QStringLiteral("inode/fifo")
+                                                                     : QStringLiteral("inode/socket"));
+        return intern(mime.comment(), mime.name());
+    }
+    const QMimeType mime = db.mimeTypeForFile(item.displayName(), QMimeDatabase::MatchExtension);
+    return intern(mime.comment(), mime.name());
+}
+
+} // namespace korv
