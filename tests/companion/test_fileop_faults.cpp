@@ -121,6 +121,33 @@ private Q_SLOTS:
         QCOMPARE(leftovers(base), QStringList());
     }
 
+    void fileSystemsWithoutUnnamedFilesUseAHiddenName()
+    {
+        WorkDir work;
+        const QByteArray base = work.path();
+        ::mkdir(QByteArray(base + "/dst").constData(), 0755);
+        writeFile(base + "/a", "a");
+        writeFile(base + "/b", "b");
+        FaultHook hook;
+        hook.logging = true;
+        hook.rules.append({IoCall::Create, "/dst/a", 0, EOPNOTSUPP, 1});
+        CoreIO io(&hook);
+        FileOpEnv env;
+        env.io = &io;
+
+        QCOMPARE(run(FileOp::Copy, {base + "/a", base + "/b"}, base + "/dst", env).ok, 1);
+
+        QCOMPARE(listTree(base + "/dst"), QStringList({"a=1", "b=1"}));
+        // Learned once: the second file goes the hidden-name way at once, named by a rename.
+        int creates = 0, renames = 0;
+        for (const auto &[call, path] : hook.log) {
+            creates += call == IoCall::Create;
+            renames += call == IoCall::Rename;
+        }
+        QCOMPARE(creates, 3);
+        QCOMPARE(renames, 2);
+    }
+
     void errorsWithoutQuestionsEndTheOperation()
     {
         WorkDir work;

@@ -35,6 +35,7 @@ int statAt(const Loc &loc, struct stat *st)
     return ::fstatat(loc.dirFd, loc.name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
+
 int readLinkAt(const Loc &loc, qint64 sizeHint, QByteArray *target)
 {
     qsizetype size = qsizetype(qBound(qint64(64), sizeHint + 1, qint64(1) << 16));
@@ -140,6 +141,7 @@ Flow Copier::copyEntry(const Loc &src, const Loc &dst, bool removeSource, unsign
 
 Flow Copier::copyFile(const Loc &src, const Loc &dst, bool replace, bool removeSource)
 {
+    CoreIO &io = m_job.io;
     for (;;) {
         if (m_job.cancelled())
             return Flow::Stop;
@@ -147,8 +149,7 @@ Flow Copier::copyFile(const Loc &src, const Loc &dst, bool replace, bool removeS
         int err = 0;
         // O_NONBLOCK: should the object have become a FIFO since it was listed, opening it must
         // not wait for a writer; the type is checked before anything is read.
-        UniqueFd in(m_job.io.openAt(src.dirFd, src.name,
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, src.path));
+        UniqueFd in(io.openAt(src.dirFd, src.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, src.path));
         struct stat st = {};
         if (!in.valid())
             err = errno == ELOOP ? kErrTypeClash : errno;
@@ -169,52 +170,111 @@ Flow Copier::copyFile(const Loc &src, const Loc &dst, bool replace, bool removeS
             return m_job.stopped() ? Flow::Stop : Flow::Skipped;
         }
 
-        QByteArray tmpName;
         UniqueFd out;
+        QByteArray tmpName; // empty while the copy is an unnamed file
         if (!err) {
             failedPath = dst.path;
-            for (int tries = 0; tries < 100; ++tries) {
-                tmpName = temporaryName();
-                out.reset(m_job.io.openAt(dst.dirFd, tmpName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
-                                          0600, dst.path));
-                if (out.valid() || errno != EEXIST)
-                    break;
-            }
-            if (!out.valid())
-                err = errno;
+            err = createTarget(dst, replace, &out, &tmpName);
         }
         if (!err) {
-            struct stat dirSt;
-            const dev_t dstDev = ::fstat(out.get(), &dirSt) == 0 ? dirSt.st_dev : st.st_dev;
+            struct stat outSt;
+            const dev_t dstDev = ::fstat(out.get(), &outSt) == 0 ? outSt.st_dev : st.st_dev;
             m_job.showObject(src.path, dst.path);
             err = writeData(in.get(), out.get(), st, dstDev, src.path, dst.path, &failedPath);
             if (!err)
                 err = setAttributes(out.get(), st, dst.path);
-            // A delayed write error (network file systems, a full disk) shows up only here; such a
-            // file is as incomplete as one whose write failed.
-            const int fd = out.release();
-            if (m_job.io.close(fd, dst.path) != 0 && !err) {
+        }
+        bool linked = false;
+        Flow decided = Flow::Done;
+        if (!err && tmpName.isEmpty()) {
+            // Complete: the unnamed file gets its name, which fails rather than replace one.
+            if (io.linkFd(out.get(), dst.dirFd, dst.name, dst.path) == 0) {
+                linked = true;
+            } else if (errno != EEXIST) {
                 err = errno;
-                failedPath = dst.path;
+            } else {
+                // Someone made the name meanwhile: a conflict like any other.
+                struct stat dstSt;
+                if (statAt(dst, &dstSt) != 0 || S_ISDIR(dstSt.st_mode)) {
+                    err = kErrTypeClash;
+                } else {
+                    const YesNoAll a = m_job.askReplace(factsOf(dst.path, dstSt), factsOf(src.path, st));
+                    if (a != YesNoAll::Yes) {
+                        decided = a == YesNoAll::Cancel ? Flow::Stop : Flow::Skipped;
+                    } else {
+                        replace = true;
+                        int linkErr = EEXIST;
+                        for (int tries = 0; tries < 100 && linkErr == EEXIST; ++tries) {
+                            tmpName = temporaryName();
+                            linkErr = io.linkFd(out.get(), dst.dirFd, tmpName, dst.path) == 0 ? 0 : errno;
+                        }
+                        if (linkErr) {
+                            err = linkErr;
+                            tmpName.clear();
+                        }
+                    }
+                }
             }
-            if (err)
-                ::unlinkat(dst.dirFd, tmpName.constData(), 0);
+        }
+        // A delayed write error (network file systems, a full disk) shows up only on closing;
+        // such a file is as incomplete as one whose write failed.
+        if (out.valid() && io.close(out.release(), dst.path) != 0 && !err) {
+            err = errno;
+            failedPath = dst.path;
         }
         in.reset();
-        if (err) {
-            switch (m_job.reportError(failedPath, err)) {
+        if (err || decided != Flow::Done) {
+            if (linked)
+                ::unlinkat(dst.dirFd, dst.name.constData(), 0); // the name we just gave it
+            if (!tmpName.isEmpty())
+                ::unlinkat(dst.dirFd, tmpName.constData(), 0);
+            if (decided != Flow::Done)
+                return decided;
+            switch (m_job.reportError(failedPath, err, err != kErrTypeClash)) {
             case ErrorChoice::Retry: continue;
             case ErrorChoice::Skip: return Flow::Skipped;
             case ErrorChoice::Cancel: return Flow::Stop;
             }
         }
-        const Flow placed = place(tmpName, dst, src, replace);
-        if (placed != Flow::Done)
-            return placed;
+        if (linked) {
+            m_job.touched(folderOf(dst.path));
+        } else {
+            const Flow placed = place(tmpName, dst, src, replace);
+            if (placed != Flow::Done)
+                return placed;
+        }
         ++m_job.stats.files;
         m_job.stats.bytes += st.st_size;
         return removeSource ? removeSourceOf(src) : Flow::Done;
     }
+}
+
+int Copier::createTarget(const Loc &dst, bool replace, UniqueFd *out, QByteArray *tmpName)
+{
+    CoreIO &io = m_job.io;
+    tmpName->clear();
+    // An unnamed file (O_TMPFILE) never shows in the folder until it is complete, and vanishes by
+    // itself if we crash. A replacement is written under a hidden name instead, because only a
+    // rename can take the place of an existing file in one step.
+    if (!replace && m_job.unnamedFilesWork(dst.dirFd)) {
+        out->reset(io.openAt(dst.dirFd, ".", O_TMPFILE | O_WRONLY, 0600, dst.path));
+        if (out->valid())
+            return 0;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return errno;
+        m_job.unnamedFilesFail(dst.dirFd);
+    }
+    for (int tries = 0; tries < 100; ++tries) {
+        *tmpName = temporaryName();
+        out->reset(io.openAt(dst.dirFd, *tmpName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, dst.path));
+        if (out->valid())
+            return 0;
+        if (errno != EEXIST)
+            break;
+    }
+    const int e = errno;
+    tmpName->clear();
+    return e;
 }
 
 int Copier::writeData(int in, int out, const struct stat &st, dev_t dstDev, const QByteArray &srcPath,

@@ -8,9 +8,9 @@ namespace korv {
 
 // Copies and moves objects, whole trees included, for one job.
 //
-// What makes it safe: a file is written under a temporary name in its destination folder and
-// only renamed to its final name after the data, mode and times are in and the descriptor closed
-// cleanly, so a full disk, a failed read or a cancel never leaves a partial file under a real
+// What makes it safe: a file is written as an unnamed file (or under a hidden temporary name) in
+// its destination folder and only given its final name after the data, mode and times are in,
+// and it loses that name again if closing reports an error, so a full disk, a failed read or a cancel never leaves a partial file under a real
 // name, and a replaced file stays untouched until its complete replacement takes its place. A
 // source is removed by a move only after its copy has been placed. Symbolic links are copied as
 // links and never followed; devices, FIFOs and sockets are never opened.
@@ -34,6 +34,9 @@ private:
     Flow copyLink(const Loc &src, const Loc &dst, const struct stat &st, bool replace, bool removeSource);
     Flow copyDir(const Loc &src, const Loc &dst, const struct stat &st, bool merge, bool removeSource);
     Flow moveDirMerge(const Loc &src, const Loc &dst);
+    // Opens the file the copy is written into: unnamed where the file system allows, otherwise
+    // under a hidden temporary name (`*tmpName`). Returns 0 or an errno value.
+    int createTarget(const Loc &dst, bool replace, UniqueFd *out, QByteArray *tmpName);
     // Puts the finished temporary `tmpName` in place of `dst`.
     Flow place(const QByteArray &tmpName, const Loc &dst, const Loc &src, bool replace);
     int writeData(int in, int out, const struct stat &st, dev_t dstDev, const QByteArray &srcPath,

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <stdio.h>
+#include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -27,7 +27,8 @@ int CoreIO::injected(IoCall call, const QByteArray &path)
 
 int CoreIO::openAt(int dirFd, const QByteArray &name, int flags, mode_t mode, const QByteArray &path)
 {
-    KORV_INJECT((flags & O_CREAT) ? IoCall::Create : IoCall::Open, path);
+    const bool creates = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+    KORV_INJECT(creates ? IoCall::Create : IoCall::Open, path);
     int fd;
     do {
         fd = ::openat(dirFd, name.constData(), flags | O_CLOEXEC, mode);
@@ -149,6 +150,14 @@ int CoreIO::linkAt(int oldDirFd, const QByteArray &oldName, int newDirFd, const 
 {
     KORV_INJECT(IoCall::Rename, path);
     return ::linkat(oldDirFd, oldName.constData(), newDirFd, newName.constData(), 0);
+}
+
+int CoreIO::linkFd(int fd, int dirFd, const QByteArray &name, const QByteArray &path)
+{
+    KORV_INJECT(IoCall::Rename, path);
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, proc, dirFd, name.constData(), AT_SYMLINK_FOLLOW);
 }
 
 int CoreIO::renameAt(int oldDirFd, const QByteArray &oldName, int newDirFd, const QByteArray &newName,

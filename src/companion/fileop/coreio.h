@@ -60,6 +60,9 @@ public:
     int symlinkAt(const QByteArray &target, int dirFd, const QByteArray &name, const QByteArray &path);
     int linkAt(int oldDirFd, const QByteArray &oldName, int newDirFd, const QByteArray &newName,
                const QByteArray &path);
+    // Gives the open file `fd` (an unnamed O_TMPFILE file) the name `name`; fails with EEXIST
+    // rather than replace anything.
+    int linkFd(int fd, int dirFd, const QByteArray &name, const QByteArray &path);
     // flags: 0 (replaces an existing name) or RENAME_NOREPLACE.
     int renameAt(int oldDirFd, const QByteArray &oldName, int newDirFd, const QByteArray &newName,
                  unsigned flags, const QByteArray &path);

@@ -197,6 +197,21 @@ void FileOpJob::addProgress(qint64 amount)
         m_progress->stepBy(amount);
 }
 
+bool FileOpJob::unnamedFilesWork(int dirFd)
+{
+    if (m_procFd < 0)
+        m_procFd = ::access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+    struct stat st;
+    return m_procFd == 1 && ::fstat(dirFd, &st) == 0 && !m_noUnnamed.contains(quint64(st.st_dev));
+}
+
+void FileOpJob::unnamedFilesFail(int dirFd)
+{
+    struct stat st;
+    if (::fstat(dirFd, &st) == 0)
+        m_noUnnamed.insert(quint64(st.st_dev));
+}
+
 CSBuf *FileOpJob::buffer()
 {
     if (m_buffer.isNull() && !m_buffer.Alloc(kBufferBytes))

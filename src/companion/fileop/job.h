@@ -141,6 +141,11 @@ public:
     bool copyRangeWorks(dev_t from, dev_t to) const { return !m_noCopyRange.contains(devPair(from, to)); }
     void copyRangeFails(dev_t from, dev_t to) { m_noCopyRange.insert(devPair(from, to)); }
 
+    // Whether unnamed files (O_TMPFILE) can be made in the folder's file system and then named
+    // through /proc; learned per file system on the first try.
+    bool unnamedFilesWork(int dirFd);
+    void unnamedFilesFail(int dirFd);
+
     // The first object that failed, what failed it and whether the user was told.
     QByteArray firstFailurePath;
     int firstFailureError = 0;
@@ -162,6 +167,8 @@ private:
     CSBuf m_buffer;
     QSet<quint64> m_noClone;
     QSet<quint64> m_noCopyRange;
+    QSet<quint64> m_noUnnamed;
+    int m_procFd = -1; // -1 unknown, 0 missing, 1 present
 };
 
 } // namespace korv

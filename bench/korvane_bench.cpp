@@ -1,0 +1,158 @@
+// korvane-bench: the file-operation engine without a user.
+//
+//   korvane-bench copy SRC... DSTDIR
+//   korvane-bench move SRC... DSTDIR
+//   korvane-bench delete [--trash] PATH...
+//   korvane-bench mkfile PATH BYTES           one file of pseudo-random content
+//   korvane-bench mktree DIR FILES FOLDERS    FILES files of 1 to 8 KiB spread over FOLDERS folders
+//
+// Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
+// on failure, naming the object that failed.
+
+#include "companion/fileop/fileop.h"
+#include "companion/fileop/fileopquestions.h"
+#include "companion/fileop/names.h"
+#include "companion/pidl.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace korv;
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: korvane-bench copy SRC... DSTDIR | move SRC... DSTDIR | delete [--trash] PATH...\n"
+               "       korvane-bench mkfile PATH BYTES | mktree DIR FILES FOLDERS\n",
+               stderr);
+    return 2;
+}
+
+QByteArray absolute(const char *arg)
+{
+    QByteArray p(arg);
+    if (!p.startsWith('/'))
+        p = QFile::encodeName(QDir::currentPath()) + '/' + p;
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    return p;
+}
+
+bool writeRandom(const QByteArray &path, qint64 size, QRandomGenerator &rng)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    rng.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+    bool ok = true;
+    for (qint64 done = 0; ok && done < size;) {
+        const qint64 n = qMin<qint64>(block.size(), size - done);
+        ok = ::write(fd, block.constData(), size_t(n)) == n;
+        done += n;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+int makeTree(const QByteArray &dir, int files, int folders)
+{
+    QRandomGenerator rng(20240601);
+    if (::mkdir(dir.constData(), 0755) != 0 && errno != EEXIST)
+        return 1;
+    for (int f = 0; f < folders; ++f) {
+        const QByteArray sub = dir + "/folder" + QByteArray::number(f);
+        if (::mkdir(sub.constData(), 0755) != 0 && errno != EEXIST)
+            return 1;
+        const int count = files / folders + (f < files % folders ? 1 : 0);
+        for (int i = 0; i < count; ++i) {
+            const qint64 size = 1024 + rng.bounded(7 * 1024 + 1);
+            if (!writeRandom(sub + "/file" + QByteArray::number(i) + ".dat", size, rng))
+                return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3)
+        return usage();
+    const QByteArray cmd(argv[1]);
+    if (cmd == "mkfile" && argc == 4) {
+        QRandomGenerator rng(7);
+        return writeRandom(absolute(argv[2]), QByteArray(argv[3]).toLongLong(), rng) ? 0 : 1;
+    }
+    if (cmd == "mktree" && argc == 5)
+        return makeTree(absolute(argv[2]), atoi(argv[3]), qMax(1, atoi(argv[4])));
+
+    FileOp op;
+    quint32 flags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
+    int first = 2;
+    QByteArray dest;
+    const char *verb;
+    if (cmd == "copy" || cmd == "move") {
+        if (argc < 4)
+            return usage();
+        op = cmd == "copy" ? FileOp::Copy : FileOp::Move;
+        verb = cmd == "copy" ? "copied" : "moved";
+        dest = absolute(argv[argc - 1]);
+        --argc;
+    } else if (cmd == "delete") {
+        op = FileOp::Delete;
+        verb = "deleted";
+        if (std::strcmp(argv[2], "--trash") == 0) {
+            flags |= FOF_ALLOWUNDO;
+            verb = "trashed";
+            ++first;
+        }
+    } else {
+        return usage();
+    }
+
+    QList<PIDL> list;
+    for (int i = first; i < argc; ++i) {
+        const std::optional<PIDL> pidl = PIDL::fromNativePath(absolute(argv[i]));
+        if (!pidl)
+            return usage();
+        list << *pidl;
+    }
+    ID_List ids;
+    if (ids.Init(list) == 0)
+        return usage();
+    FileOpSrcData src;
+    src.items = &ids;
+    PolicyQuestions questions;
+    FileOpStats stats;
+    FileOpEnv env;
+    env.questions = &questions;
+    env.stats = &stats;
+    FileOpErr error = FileOpErr::None;
+    QByteArray errorPath;
+
+    QElapsedTimer timer;
+    timer.start();
+    const int ok = FileOp_DoWork(nullptr, op, flags, FileOpSrcType::DataObject, &src, dest, {}, {}, nullptr,
+                                 nullptr, &error, &errorPath, &env);
+    const qint64 ms = timer.elapsed();
+
+    std::printf("%s %lld files, %lld bytes in %lld ms\n", verb, static_cast<long long>(stats.files),
+                static_cast<long long>(stats.bytes), static_cast<long long>(ms));
+    if (!ok) {
+        const QString text = error == FileOpErr::ShellError ? GetSHFileOperationErrorText(GetSHFileOperationError())
+                                                            : QStringLiteral("error %1").arg(int(error));
+        std::fprintf(stderr, "failed: %s (%s)\n", qPrintable(text), errorPath.constData());
+        return 1;
+    }
+    return 0;
+}
