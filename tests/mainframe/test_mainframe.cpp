@@ -20,6 +20,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
+#include <QTemporaryDir>
 #include <csignal>
 
 using namespace korv;
@@ -474,6 +475,39 @@ private Q_SLOTS:
         QVERIFY(frame->Opts().Str(FrameOpts::Font).isEmpty());
         QCOMPARE(frame->Opts().Num(FrameOpts::BkgColor), 0x0FFFFFFFu);
         QCOMPARE(frame->PassivePanel()->ViewWidget()->font().pointSize(), QFont().pointSize());
+    }
+
+    void diskUsageAndNetworkTools()
+    {
+        QTemporaryDir bin;
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        auto frame = makeFrame();
+        frame->SetPaneFolder(0, bin.path());
+        {
+            // Nothing installed: the user is told, nothing starts.
+            Boxes boxes;
+            QVERIFY(frame->RunCommand(cmd::DiskUsage));
+            QVERIFY(frame->RunCommand(cmd::MapNetworkDrive));
+            QVERIFY(frame->RunCommand(cmd::DisconnectNetworkDrive));
+            QCOMPARE(boxes.texts, (QStringList{text(2066), text(9403), text(9403)}));
+        }
+        // A disk-usage program of the desktop is given the active panel's folder.
+        QFile tool(bin.filePath(QStringLiteral("filelight")));
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.out\"\n");
+        tool.close();
+        QVERIFY(tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        {
+            Boxes boxes;
+            frame->RunCommand(cmd::DiskUsage);
+            QVERIFY(boxes.texts.isEmpty());
+        }
+        QFile out(tool.fileName() + QStringLiteral(".out"));
+        QTRY_VERIFY(out.size() > 0);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(out.readAll()), bin.path());
+        qputenv("PATH", oldPath);
     }
 
     void restartAndZipItems()
