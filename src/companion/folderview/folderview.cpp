@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -44,6 +45,7 @@ FolderView::FolderView(QWidget *parent) :
     m_proxy->setSourceModel(m_model);
     m_sortByPid = {FolderProxy::SortKey{int(ColumnPid::Name), Qt::AscendingOrder}};
     m_delegate = new FolderItemDelegate(this);
+    m_spareDelegate = new QStyledItemDelegate(this);
     m_thumbnails = new ThumbnailLoader(this);
     connect(m_thumbnails, &ThumbnailLoader::thumbnailReady, this, [this] { currentView()->viewport()->update(); });
 
@@ -57,7 +59,7 @@ FolderView::FolderView(QWidget *parent) :
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-        view->setItemDelegate(m_delegate);
+        view->setItemDelegate(m_spareDelegate);
         view->setDragEnabled(true);
         view->setTextElideMode(Qt::ElideRight);
         view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -284,10 +286,12 @@ void FolderView::attachView(QAbstractItemView *view)
     const bool hadFocus = other->hasFocus() || other->viewport()->hasFocus();
     if (other->model() == m_proxy) {
         // Only the shown view holds the rows: a hidden one would lay out 100,000 rows for nothing.
-        QItemSelectionModel *spare = new QItemSelectionModel(nullptr, other);
+        // (Qt gives it a selection model of its own for the empty model; ours stays ours.)
         other->setModel(nullptr);
-        other->setSelectionModel(spare);
+        other->setItemDelegate(m_spareDelegate);
     }
+    // One delegate at a time, so an editor's signals reach only the view that opened it.
+    view->setItemDelegate(m_delegate);
     if (view->model() != m_proxy) {
         view->setModel(m_proxy);
         QItemSelectionModel *created = view->selectionModel();
@@ -305,6 +309,7 @@ void FolderView::attachView(QAbstractItemView *view)
 void FolderView::applyMode()
 {
     m_delegate->setTiles(m_mode == Tiles);
+    m_delegate->setItemSize(QSize());
     if (m_mode == Details) {
         m_details->setIconSize(QSize(kSmallIconSize, kSmallIconSize));
         attachView(m_details);
@@ -320,6 +325,7 @@ void FolderView::applyMode()
         m_list->setWrapping(true);
         m_list->setWordWrap(false);
         m_list->setGridSize(QSize(kListColumnWidth, qMax(line, m_iconSize) + 4));
+        m_delegate->setItemSize(m_list->gridSize() - QSize(4, 0));
         break;
     case SmallIcons:
         m_list->setViewMode(QListView::ListMode);
@@ -327,6 +333,7 @@ void FolderView::applyMode()
         m_list->setWrapping(true);
         m_list->setWordWrap(false);
         m_list->setGridSize(QSize(kSmallIconsCellWidth, qMax(line, m_iconSize) + 4));
+        m_delegate->setItemSize(m_list->gridSize() - QSize(4, 0));
         break;
     case Tiles:
         m_list->setViewMode(QListView::ListMode);
@@ -334,6 +341,7 @@ void FolderView::applyMode()
         m_list->setWrapping(true);
         m_list->setWordWrap(false);
         m_list->setGridSize(QSize(kTileWidth, qMax(3 * line, m_iconSize) + 12));
+        m_delegate->setItemSize(m_list->gridSize() - QSize(4, 4));
         break;
     case Icons:
     case Thumbnails:
@@ -343,6 +351,8 @@ void FolderView::applyMode()
         m_list->setWrapping(true);
         m_list->setWordWrap(true);
         m_list->setGridSize(QSize(qMax(m_iconSize + 24, 96), m_iconSize + 2 * line + 16));
+        // Uniform item sizes would otherwise take the first item's one line of text for all.
+        m_delegate->setItemSize(m_list->gridSize() - QSize(4, 4));
         break;
     }
     m_list->setMovement(QListView::Static);

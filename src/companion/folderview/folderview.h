@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemDelegate;
 class QAbstractItemView;
 class QHeaderView;
 class QItemSelectionModel;
@@ -222,6 +223,7 @@ private:
     QTreeView *m_details;
     QListView *m_list;
     FolderItemDelegate *m_delegate;
+    QAbstractItemDelegate *m_spareDelegate;
     std::unique_ptr<IconCache> m_icons;
     ThumbnailLoader *m_thumbnails = nullptr;
     QPointer<NotifyHub> m_hub;

@@ -3,6 +3,7 @@
 #include "companion/folderview/folderview.h"
 #include "companion/folderview/thumbnails.h"
 #include "companion/msgbox.h"
+#include "companion/shell/icons.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -56,10 +57,27 @@ void FolderItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
         option->icon = QIcon(*thumb);
 }
 
+void FolderItemDelegate::paintLinkEmblem(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (index.column() != 0 || index.row() >= m_view->proxy().rowCount() || !m_view->proxy().itemAt(index.row()).isLink())
+        return;
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+    const QRect icon = m_tiles ? QRect(opt.rect.left() + 4, opt.rect.top() + (opt.rect.height() - opt.decorationSize.height()) / 2,
+                                       opt.decorationSize.width(), opt.decorationSize.height())
+                               : style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, opt.widget);
+    const int edge = qMax(8, icon.width() * 2 / 5);
+    const QRect emblem(icon.left(), icon.bottom() - edge + 1, edge, edge);
+    const QIcon arrow = m_view->icons().named(QStringLiteral("emblem-symbolic-link"), QStringLiteral("insert-link"));
+    arrow.paint(painter, emblem);
+}
+
 void FolderItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!m_tiles || index.column() != 0) {
         QStyledItemDelegate::paint(painter, option, index);
+        paintLinkEmblem(painter, option, index);
         return;
     }
     // Tiles: the icon, then name, type and size on lines of their own.
@@ -98,10 +116,13 @@ void FolderItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, opt.fontMetrics.elidedText(lines.at(i), Qt::ElideRight, line.width()));
     }
     painter->restore();
+    paintLinkEmblem(painter, option, index);
 }
 
 QSize FolderItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (m_itemSize.isValid())
+        return m_itemSize;
     return QStyledItemDelegate::sizeHint(option, index);
 }
 
@@ -126,14 +147,19 @@ void FolderItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index
     // A refused name comes back into the editor as the user typed it.
     if (!m_retryText.isNull()) {
         edit->setText(m_retryText);
-        edit->selectAll();
         m_retryText = QString();
         return;
     }
     const QString text = index.data(Qt::EditRole).toString();
     edit->setText(text);
+    // The view selects all of an editor's text once it is set up; the base name is chosen after.
     const bool folder = m_view->proxy().itemAt(index.row()).sortsAsFolder();
-    edit->setSelection(0, baseNameLength(text, folder));
+    const int length = baseNameLength(text, folder);
+    QPointer<QLineEdit> guard(edit);
+    QTimer::singleShot(0, edit, [guard, length] {
+        if (guard)
+            guard->setSelection(0, length);
+    });
 }
 
 void FolderItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const

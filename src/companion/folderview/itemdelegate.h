@@ -21,6 +21,9 @@ public:
     explicit FolderItemDelegate(FolderView *view);
 
     void setTiles(bool tiles) { m_tiles = tiles; }
+    // Every item of the icon modes gets this size (room for two lines of name under the icon);
+    // an invalid size lets the style decide.
+    void setItemSize(const QSize &size) { m_itemSize = size; }
     bool isEditing() const { return !m_editor.isNull(); }
     QLineEdit *editor() const { return m_editor; }
     QModelIndex editedIndex() const { return m_editIndex; }
@@ -37,12 +40,14 @@ public:
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
 
 protected:
+    void paintLinkEmblem(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
     FolderView *m_view;
     bool m_tiles = false;
+    QSize m_itemSize;
     mutable QPointer<QLineEdit> m_editor;
     mutable QPersistentModelIndex m_editIndex;
     mutable bool m_lastRenameOk = true;

@@ -127,7 +127,16 @@ quint16 TypeNames::indexOf(const ShellItemData &item)
                                                                      : QStringLiteral("inode/socket"));
         return intern(mime.comment(), mime.name());
     }
-    const QMimeType mime = db.mimeTypeForFile(item.displayName(), QMimeDatabase::MatchExtension);
+    const QString name = item.displayName();
+    const QMimeType mime = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (mime.isDefault()) {
+        // Nothing known about it: name it by its extension, as users know it ("BIN file").
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString ext = dot > 0 && dot < name.size() - 1 ? name.mid(dot + 1).toUpper() : QString();
+        const QString text = ext.isEmpty() ? QCoreApplication::translate("korv::ItemText", "File")
+                                           : QCoreApplication::translate("korv::ItemText", "%1 file").arg(ext);
+        return intern(text, QLatin1String("ext:") + ext);
+    }
     return intern(mime.comment(), mime.name());
 }
 

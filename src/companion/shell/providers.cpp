@@ -166,9 +166,9 @@ QList<ColumnDef> FileSystemProvider::columns() const
         column(ColumnPid::Name, ColumnField::Name, QT_TRANSLATE_NOOP("korv::Columns", "Name"), 260, true),
         column(ColumnPid::Size, ColumnField::Size, QT_TRANSLATE_NOOP("korv::Columns", "Size"), 90, true),
         column(ColumnPid::Type, ColumnField::Type, QT_TRANSLATE_NOOP("korv::Columns", "Type"), 150, true),
-        column(ColumnPid::Modified, ColumnField::Modified, QT_TRANSLATE_NOOP("korv::Columns", "Date modified"), 140, true),
-        column(ColumnPid::Created, ColumnField::Created, QT_TRANSLATE_NOOP("korv::Columns", "Date created"), 140, false),
-        column(ColumnPid::Accessed, ColumnField::Accessed, QT_TRANSLATE_NOOP("korv::Columns", "Date accessed"), 140, false),
+        column(ColumnPid::Modified, ColumnField::Modified, QT_TRANSLATE_NOOP("korv::Columns", "Date modified"), 160, true),
+        column(ColumnPid::Created, ColumnField::Created, QT_TRANSLATE_NOOP("korv::Columns", "Date created"), 160, false),
+        column(ColumnPid::Accessed, ColumnField::Accessed, QT_TRANSLATE_NOOP("korv::Columns", "Date accessed"), 160, false),
         column(ColumnPid::Permissions, ColumnField::Permissions, QT_TRANSLATE_NOOP("korv::Columns", "Permissions"), 100, false),
         column(ColumnPid::Owner, ColumnField::Owner, QT_TRANSLATE_NOOP("korv::Columns", "Owner"), 80, false),
         column(ColumnPid::Group, ColumnField::Group, QT_TRANSLATE_NOOP("korv::Columns", "Group"), 80, false),
@@ -187,7 +187,7 @@ QList<ColumnDef> DesktopProvider::columns() const
         column(ColumnPid::Name, ColumnField::Name, QT_TRANSLATE_NOOP("korv::Columns", "Name"), 260, true),
         column(ColumnPid::Size, ColumnField::Size, QT_TRANSLATE_NOOP("korv::Columns", "Size"), 90, true),
         column(ColumnPid::Type, ColumnField::Type, QT_TRANSLATE_NOOP("korv::Columns", "Type"), 150, true),
-        column(ColumnPid::Modified, ColumnField::Modified, QT_TRANSLATE_NOOP("korv::Columns", "Date modified"), 140, true),
+        column(ColumnPid::Modified, ColumnField::Modified, QT_TRANSLATE_NOOP("korv::Columns", "Date modified"), 160, true),
     };
 }
 

@@ -36,11 +36,11 @@ QList<ColumnDef> TrashProvider::columns() const
         column(ColumnPid::Name, ColumnField::Name, QT_TRANSLATE_NOOP("korv::Columns", "Name"), 220),
         column(ColumnPid::OriginalLocation, ColumnField::SlotText, QT_TRANSLATE_NOOP("korv::Columns", "Original Location"),
                220, OriginalLocationSlot),
-        column(ColumnPid::DeletionDate, ColumnField::SlotTime, QT_TRANSLATE_NOOP("korv::Columns", "Date Deleted"), 140,
+        column(ColumnPid::DeletionDate, ColumnField::SlotTime, QT_TRANSLATE_NOOP("korv::Columns", "Date Deleted"), 160,
                DeletionDateSlot),
         column(ColumnPid::Size, ColumnField::Size, QT_TRANSLATE_NOOP("korv::Columns", "Size"), 90),
         column(ColumnPid::Type, ColumnField::Type, QT_TRANSLATE_NOOP("korv::Columns", "Type"), 150),
-        column(ColumnPid::Modified, ColumnField::Modified, QT_TRANSLATE_NOOP("korv::Columns", "Date modified"), 140),
+        column(ColumnPid::Modified, ColumnField::Modified, QT_TRANSLATE_NOOP("korv::Columns", "Date modified"), 160),
     };
 }
 
