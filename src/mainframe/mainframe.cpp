@@ -366,6 +366,8 @@ void CMainFrame::SetFullScreen(bool on)
             if (m_rectBeforeFullScreen.isValid())
                 setGeometry(m_rectBeforeFullScreen);
         }
+        // The window system may have remapped the window; the user is still working in it.
+        activateWindow();
         return;
     }
     m_frameOpts.Set(BoolOpts::Mask(FrameOpts::FullScreen), true);
@@ -374,6 +376,12 @@ void CMainFrame::SetFullScreen(bool on)
     // The menu is part of the window's frame in full screen: the panels and bars fill the monitor.
     menuBar()->hide();
     showFullScreen();
+    // Without a window manager that takes the full-screen request, the window covers the monitor
+    // itself.
+    QTimer::singleShot(0, this, [this] {
+        if (IsFullScreen() && screen() && geometry() != screen()->geometry())
+            setGeometry(screen()->geometry());
+    });
 }
 
 bool CMainFrame::positionLocked() const
