@@ -32,7 +32,7 @@ bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
     // An open menu handles its own keys; other windows have tables of their own.
     if (QApplication::activePopupWidget() || receiver->window() != m_main)
         return false;
-    if (translate(receiver, key, stroke))
+    if (translate(key, stroke))
         return true;
     return shellKeyPolicy(receiver, key, stroke);
 }
@@ -64,9 +64,8 @@ bool KeyDispatcher::cycleWindows(QWidget *receiver, QKeyEvent *key, const keys::
     return true;
 }
 
-bool KeyDispatcher::translate(QWidget *receiver, QKeyEvent *key, const keys::KeyStroke &stroke)
+bool KeyDispatcher::translate(QKeyEvent *key, const keys::KeyStroke &stroke)
 {
-    Q_UNUSED(receiver);
     const std::optional<int> id = keys::Translate(stroke, m_hooks.context(), m_hooks.altLayout());
     if (!id)
         return false;

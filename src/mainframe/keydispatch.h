@@ -40,7 +40,7 @@ public:
 
 private:
     bool cycleWindows(QWidget *receiver, QKeyEvent *key, const keys::KeyStroke &stroke);
-    bool translate(QWidget *receiver, QKeyEvent *key, const keys::KeyStroke &stroke);
+    bool translate(QKeyEvent *key, const keys::KeyStroke &stroke);
     bool shellKeyPolicy(QWidget *receiver, QKeyEvent *key, const keys::KeyStroke &stroke);
 
     QPointer<QWidget> m_main;

@@ -65,8 +65,8 @@ CMainFrame::CMainFrame(AppServices &app)
     m_tray = std::make_unique<SystemNotificationIcon>(windowIcon(), QStringLiteral("Korvane"));
     m_tools = std::make_unique<ToolCommands>(*this);
 
-    // The router: prompt (not built yet), active panel, tool windows, this window, the application.
-    static_assert(std::is_base_of_v<CmdTarget, PaneHost>);
+    // The router: the prompt (once it exists), the active panel, tool windows, this window, the
+    // application.
     m_router.SetActivePanel([this]() -> CmdTarget * { return m_active; });
     m_router.SetToolWindows([this] {
         QList<CmdTarget *> out;
@@ -75,9 +75,8 @@ CMainFrame::CMainFrame(AppServices &app)
         return out;
     });
     m_router.SetMainWindow(this);
-    auto *appTarget = new AppTarget(m_app);
-    m_router.SetApplication(appTarget);
-    connect(this, &QObject::destroyed, [appTarget] { delete appTarget; });
+    m_appTarget = std::make_unique<AppTarget>(m_app);
+    m_router.SetApplication(m_appTarget.get());
 
     restorePlacement();
     m_menu = std::make_unique<MainMenu>(menuBar(), m_router,
@@ -444,6 +443,13 @@ bool CMainFrame::event(QEvent *event)
     case QEvent::Resize:
         if (isVisible() && !IsFullScreen() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
             enforcePositionLock();
+        break;
+    case QEvent::LayoutRequest:
+        // Locked bars go back to their saved places at every layout pass.
+        if (m_ready && m_app.GetPolicies().IsOn(QStringLiteral("LockPositionMainToolbar"), 0)) {
+            if (const std::optional<QByteArray> saved = LoadBarState(); saved && *saved != saveState())
+                restoreState(*saved);
+        }
         break;
     default:
         break;

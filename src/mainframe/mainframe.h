@@ -153,6 +153,7 @@ private:
     std::unique_ptr<MainMenu> m_menu;
     std::unique_ptr<NotificationIcon> m_tray;
     std::unique_ptr<ToolCommands> m_tools;
+    std::unique_ptr<CmdTarget> m_appTarget;
     RunningOperations *m_operations = nullptr;
     KeyDispatcher *m_keys = nullptr;
     QToolBar *m_mainToolBar = nullptr;

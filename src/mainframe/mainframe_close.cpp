@@ -21,15 +21,6 @@
 
 namespace korv {
 
-namespace {
-
-QString barStateKey()
-{
-    return QString::fromLatin1(kAppKeyPath) + QStringLiteral("\\Control Bars");
-}
-
-} // namespace
-
 bool CMainFrame::CanClose()
 {
     // (The remembered panel area is kept current by every resize, so there is nothing to refresh.)
@@ -107,20 +98,15 @@ void CMainFrame::storeLayout(bool keepFullScreen)
     }
     placement.Store();
 
-    RegKey bars;
-    if (bars.Create(barStateKey()))
-        bars.SetBinary(QStringLiteral("State"), saveState());
+    StoreBarState(saveState());
     RegStore::sync();
 }
 
 void CMainFrame::installSessionHandling()
 {
     // Bars: their saved layout comes back before the window is first shown.
-    RegKey bars;
-    if (bars.Open(barStateKey())) {
-        if (const std::optional<QByteArray> state = bars.QueryBinary(QStringLiteral("State")))
-            restoreState(*state);
-    }
+    if (const std::optional<QByteArray> state = LoadBarState())
+        restoreState(*state);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &CMainFrame::sessionCommitData, Qt::DirectConnection);
     connect(&SessionEnd::instance(), &SessionEnd::terminateRequested, this, &CMainFrame::terminateRequested);
 }

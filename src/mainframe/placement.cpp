@@ -110,6 +110,21 @@ QRect PlaceOnScreen(const QRect &saved, const QList<QRect> &workAreas)
     return placed;
 }
 
+std::optional<QByteArray> LoadBarState()
+{
+    RegKey key;
+    if (!key.Open(QString::fromLatin1(kAppKeyPath) + QStringLiteral("\\Control Bars")))
+        return std::nullopt;
+    return key.QueryBinary(QStringLiteral("State"));
+}
+
+void StoreBarState(const QByteArray &state)
+{
+    RegKey key;
+    if (key.Create(QString::fromLatin1(kAppKeyPath) + QStringLiteral("\\Control Bars")))
+        key.SetBinary(QStringLiteral("State"), state);
+}
+
 QList<QRect> ScreenWorkAreas()
 {
     QList<QRect> areas;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QRect>
 #include <optional>
@@ -27,6 +28,10 @@ struct FramePlacement
 // to it; otherwise it keeps its size (no larger than that work area less 20) and is centred there,
 // so a window saved on a monitor that is gone comes back on one that is there.
 QRect PlaceOnScreen(const QRect &saved, const QList<QRect> &workAreas);
+
+// The main window's bar layout, kept under "Control Bars".
+std::optional<QByteArray> LoadBarState();
+void StoreBarState(const QByteArray &state);
 
 // The work areas of the screens, for PlaceOnScreen.
 QList<QRect> ScreenWorkAreas();

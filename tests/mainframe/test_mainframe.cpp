@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <csignal>
 
 using namespace korv;
@@ -426,6 +427,28 @@ private Q_SLOTS:
         frame->RunCommand(cmd::PanelMaximizeSplit);
         QVERIFY(frame->Layout().IsSplit());
         QCOMPARE(frame->Layout().Splitter()->orientation(), Qt::Vertical);
+    }
+
+    void barsLockedInPlace()
+    {
+        {
+            auto frame = makeFrame();
+            auto *bar = frame->findChild<QToolBar *>(QStringLiteral("Toolbar"));
+            QVERIFY(bar);
+            bar->addAction(QStringLiteral("x"));
+            bar->show();
+            QVERIFY(frame->close()); // the bar layout is saved with the bar at the top
+        }
+        auto frame = makeFrame();
+        auto *bar = frame->findChild<QToolBar *>(QStringLiteral("Toolbar"));
+        QCOMPARE(frame->toolBarArea(bar), Qt::TopToolBarArea);
+        QVERIFY(bar->isVisible());
+        frame->addToolBar(Qt::LeftToolBarArea, bar);
+        QTest::qWait(20);
+        QCOMPARE(frame->toolBarArea(bar), Qt::LeftToolBarArea);
+        m_app->SetPolicies({QStringLiteral("LockPositionMainToolbar")});
+        frame->addToolBar(Qt::BottomToolBarArea, bar);
+        QTRY_COMPARE(frame->toolBarArea(bar), Qt::TopToolBarArea);
     }
 
     void positionLock()
