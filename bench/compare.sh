@@ -1,46 +1,83 @@
 #!/usr/bin/env bash
-# bench/compare.sh BENCH_BINARY [WORKDIR]: korvane-bench side by side with cp -a and rm -rf on the
-# same data, warm cache. WORKDIR (default /tmp/korv-bench) must have room for about 2.5 GiB.
+# bench/compare.sh BENCH_BINARY [WORKDIR] [RUNS]: korvane-bench side by side with cp -a and rm -rf
+# on the same data, warm cache. WORKDIR (default /tmp/korv-bench) needs about 2.5 GiB.
+#
+# Each figure is the median of RUNS (default 5) runs. The two tools take turns going first, and
+# everything is synced before each timed run, so neither pays for the other's write-back.
 set -euo pipefail
 bench=$(realpath "$1")
 work=${2:-/tmp/korv-bench}
+runs=${3:-5}
 rm -rf "$work"; mkdir -p "$work"
 cd "$work"
+export XDG_DATA_HOME="$work/data"
 
 ms() { local s=$(date +%s%N); "$@" >/dev/null; echo $(( ($(date +%s%N) - s) / 1000000 )); }
-warm() { tar cf - "$@" >/dev/null; }
-row() { printf '%-34s %8s ms %8s ms  x%s\n' "$1" "$2" "$3" "$(awk -v a="$3" -v b="$2" 'BEGIN{printf "%.2f", (b>0)?a/b:0}')"; }
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+settle() { sync; sleep 1; }
+row() {
+  printf '%-36s %9s ms %9s ms   %s\n' "$1" "$2" "$3" \
+    "$(awk -v a="$3" -v b="$2" 'BEGIN { if (b > 0) printf "x%.2f", a / b; else print "-" }')"
+}
 
 "$bench" mkfile big.bin $((1 << 30))
 "$bench" mktree tree 20000 200
-sync
+settle
 
-printf '%-34s %11s %11s  %s\n' "" "standard" "korvane" "ratio"
-for i in 1 2 3; do
-  warm big.bin
-  t_cp=$(ms cp -a big.bin cp-big.bin)
-  t_k=$(ms "$bench" copy big.bin kdst)
-  row "copy 1 GiB file (run $i)" "$t_cp" "$t_k"
-  rm -f cp-big.bin kdst/big.bin; sync
+# One timed run of the standard tool and of ours, in turns; prints "std ours".
+pair() { # std-cmd... -- ours-cmd...  (each run in a fresh state made by prepare/cleanup)
+  local i=$1; shift
+  local std=() ours=()
+  while [ "$1" != "--" ]; do std+=("$1"); shift; done; shift
+  ours=("$@")
+  if (( i % 2 )); then
+    local a=$(ms "${std[@]}"); settle; local b=$(ms "${ours[@]}")
+  else
+    local b=$(ms "${ours[@]}"); settle; local a=$(ms "${std[@]}")
+  fi
+  echo "$a $b"
+}
+
+printf '%-36s %12s %12s   %s\n' "" "standard" "korvane" "ratio"
+
+std=(); ours=()
+for i in $(seq 1 "$runs"); do
+  tar cf - big.bin >/dev/null; settle
+  read a b < <(pair "$i" cp -a big.bin cp-big.bin -- "$bench" copy big.bin kdst)
+  std+=("$a"); ours+=("$b"); rm -rf cp-big.bin kdst; settle
 done
-for i in 1 2 3; do
-  warm tree
-  t_cp=$(ms cp -a tree cp-tree)
-  t_k=$(ms "$bench" copy tree kdst)
-  row "copy 20,000 files (run $i)" "$t_cp" "$t_k"
-  # The copies are the data for the delete comparison.
-  sync
-  t_rm=$(ms rm -rf cp-tree)
-  t_kd=$(ms "$bench" delete kdst/tree)
-  row "delete 20,000 files (run $i)" "$t_rm" "$t_kd"
+row "copy one 1 GiB file (cp -a)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
+
+std=(); ours=()
+for i in $(seq 1 "$runs"); do
+  tar cf - tree >/dev/null; settle
+  read a b < <(pair "$i" cp -a tree cp-tree -- "$bench" copy tree kdst)
+  std+=("$a"); ours+=("$b"); rm -rf cp-tree kdst; settle
 done
-cp -a tree trash-me; sync
-export XDG_DATA_HOME="$work/data"
-t_kt=$(ms "$bench" delete --trash trash-me)
-row "delete 20,000 files to the Trash" "-" "$t_kt"
-cp -a tree move-me; mkdir -p moved; sync
-t_mv=$(ms mv move-me moved/)
-rm -rf moved; cp -a tree move-me; mkdir -p moved; sync
-t_km=$(ms "$bench" move move-me moved)
-row "move tree within a file system" "$t_mv" "$t_km"
+row "copy 20,000 files (cp -a)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
+
+std=(); ours=()
+for i in $(seq 1 "$runs"); do
+  cp -a tree d1; cp -a tree d2; settle
+  read a b < <(pair "$i" rm -rf d1 -- "$bench" delete d2)
+  std+=("$a"); ours+=("$b"); settle
+done
+row "delete 20,000 files (rm -rf)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
+
+ours=()
+for i in $(seq 1 "$runs"); do
+  cp -a tree t1; settle
+  ours+=("$(ms "$bench" delete --trash t1)"); rm -rf data; settle
+done
+row "delete 20,000 files to the Trash" "-" "$(median "${ours[@]}")"
+
+std=(); ours=()
+mkdir -p m1 m2
+for i in $(seq 1 "$runs"); do
+  cp -a tree s1; cp -a tree s2; settle
+  read a b < <(pair "$i" mv s1 m1/ -- "$bench" move s2 m2)
+  std+=("$a"); ours+=("$b"); rm -rf m1/s1 m2/s2; settle
+done
+row "move a tree, one file system (mv)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
+
 cd /; rm -rf "$work"

@@ -52,7 +52,7 @@ bool writeRandom(const QByteArray &path, qint64 size, QRandomGenerator &rng)
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    QByteArray block(1 << 20, Qt::Uninitialized);
+    QByteArray block(int(qBound(qint64(4096), (size + 4095) / 4096 * 4096, qint64(1) << 20)), Qt::Uninitialized);
     rng.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
     bool ok = true;
     for (qint64 done = 0; ok && done < size;) {

@@ -338,9 +338,9 @@ int Copier::setAttributes(int fd, const struct stat &st, const QByteArray &path)
     mode_t mode = st.st_mode & 07777;
     // The copy belongs to whoever copies it; carrying set-user or set-group bits over to a new owner
     // would hand out that owner's rights.
-    if (st.st_uid != ::geteuid())
+    if (st.st_uid != m_job.euid)
         mode &= ~mode_t(S_ISUID);
-    if (st.st_gid != ::getegid())
+    if (st.st_gid != m_job.egid)
         mode &= ~mode_t(S_ISGID);
     // File systems without Unix modes (FAT) refuse; the data itself is fine, so that is no failure.
     if (m_job.io.fchmod(fd, mode, path) != 0 && errno != EPERM && errno != EOPNOTSUPP)

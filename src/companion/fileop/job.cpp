@@ -60,7 +60,8 @@ int readDirEntries(int dirFd, QList<DirEntry> *entries)
 
 FileOpJob::FileOpJob(FileOp op_, quint32 flags_, const FileOpEnv &env, CoreIO &io_,
                      FileOpQuestions &questions, Progress *progress)
-    : io(io_), op(op_), flags(flags_), m_env(env), m_questions(questions), m_progress(progress)
+    : io(io_), op(op_), flags(flags_), euid(::geteuid()), egid(::getegid()), m_env(env),
+      m_questions(questions), m_progress(progress)
 {
 }
 
@@ -201,8 +202,10 @@ bool FileOpJob::unnamedFilesWork(int dirFd)
 {
     if (m_procFd < 0)
         m_procFd = ::access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+    if (m_procFd != 1)
+        return false;
     struct stat st;
-    return m_procFd == 1 && ::fstat(dirFd, &st) == 0 && !m_noUnnamed.contains(quint64(st.st_dev));
+    return m_noUnnamed.isEmpty() || (::fstat(dirFd, &st) == 0 && !m_noUnnamed.contains(quint64(st.st_dev)));
 }
 
 void FileOpJob::unnamedFilesFail(int dirFd)

@@ -91,6 +91,8 @@ public:
     CoreIO &io;
     const FileOp op;
     const quint32 flags;
+    const uid_t euid;
+    const gid_t egid;
     FileOpStats stats;
 
     // Polls the cancel flags; once true it stays true.
