@@ -71,7 +71,7 @@ std::optional<PIDL> GetPidlOf(const QString &pathOrName)
         const QUrl url(pathOrName);
         // Only local files: a host part would name another machine's file.
         if (url.isValid() && url.isLocalFile() && (url.host().isEmpty() || url.host() == QLatin1String("localhost")))
-            return PIDL::fromPath(url.toLocalFile());
+            return PIDL::fromPath(url.path());
     }
     return std::nullopt;
 }

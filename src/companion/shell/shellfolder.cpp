@@ -117,8 +117,11 @@ ShellFolderPtr iShellFolder::BindToAbs(const PIDL &pidl, QString *error)
 
     const PIDL canonical = pidl.canonical();
     if (!canonical.isFileSystem()) {
-        if (error)
-            *error = tr("'%1' is not a folder that can be shown.").arg(GetShellNameOf(pidl, 0));
+        if (error) {
+            const QString name = GetShellNameOf(pidl, 0);
+            *error = name.isEmpty() ? tr("This item is not a folder that can be shown.")
+                                    : tr("'%1' is not a folder that can be shown.").arg(name);
+        }
         return nullptr;
     }
     const QByteArray path = canonical.toNativePath();

@@ -109,6 +109,9 @@ std::optional<PIDL> SHGetSpecialFolderLocation(int csidl)
     const QString path = fileSystemFolder(csidl);
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return std::nullopt;
+    // An XDG user folder set to the home folder itself is switched off in that file's convention.
+    if (csidl != Csidl::Profile && QDir::cleanPath(path) == QDir::cleanPath(QDir::homePath()))
+        return std::nullopt;
     return PIDL::fromPath(path);
 }
 
