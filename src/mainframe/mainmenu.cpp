@@ -19,7 +19,7 @@ constexpr L End{L::End};
 constexpr L item(int id) { return L{L::Item, id}; }
 constexpr L popup(const char *title) { return L{L::Popup, 0, title}; }
 
-// Two items of the design are left out on this system: the panel's own status bar (38504), which
+// Two items are left out on this system: the panel's own status bar (38504), which
 // the panels do not have here, and "Rate this app" (32900), since there is no store to rate in.
 // clang-format off
 constexpr MenuLine kMenu100[] = {

@@ -65,7 +65,7 @@ private Q_SLOTS:
             if (c.policyAlt)
                 QVERIFY2(c.policy, qPrintable(QString::number(c.id)));
         }
-        // Faults of the design's texts: the key left of 1 is named as printed, and no typo.
+        // Key hints name the key as it is printed (the one left of 1), and no hint is misspelt.
         QCOMPARE(QString::fromUtf8(FindCommand(cmd::TabNext)->menuText), QStringLiteral("Switch to &Next Tab\tCtrl+`"));
         QCOMPARE(QString::fromUtf8(FindCommand(cmd::TabPrevious)->menuText),
                  QStringLiteral("Switch to &Previous Tab\tCtrl+Shift+`"));

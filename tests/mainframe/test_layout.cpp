@@ -236,7 +236,7 @@ private Q_SLOTS:
         QVERIFY(back);
         QCOMPARE(back->show, 2);
         QCOMPARE(back->rect, p.rect);
-        // The design's own layout: right and bottom are exclusive.
+        // As window rectangles are counted: right and bottom are exclusive.
         RegKey key;
         QVERIFY(key.Open(QString::fromLatin1(kAppKeyPath) + QStringLiteral("\\Frame Window")));
         QCOMPARE(qint32(key.GetDWORD(QStringLiteral("Right"), 0)), -300);
