@@ -318,9 +318,14 @@ void CMainFrame::SetNotificationIcon(std::unique_ptr<NotificationIcon> icon)
     m_tray = std::move(icon);
 }
 
+bool CMainFrame::iconizeRefused() const
+{
+    return m_ready && (PolicyOn("LockPositionMainFrame", true) || PolicyOn("DisableMenuViewIconize", true));
+}
+
 void CMainFrame::Iconize()
 {
-    if (m_ready && (PolicyOn("LockPositionMainFrame", true) || PolicyOn("DisableMenuViewIconize", true)))
+    if (iconizeRefused())
         return;
     // Without a notification area a hidden window could never be reached again: minimize instead.
     if (!m_tray || !m_tray->Available()) {
@@ -424,6 +429,9 @@ void CMainFrame::changeEvent(QEvent *event)
                 // Minimizing goes to the notification area when the user asked for that; Ctrl
                 // keeps the ordinary minimize.
                 QTimer::singleShot(0, this, [this] {
+                    // Switched off, the window simply stays minimized.
+                    if (iconizeRefused())
+                        return;
                     setWindowState(windowState() & ~Qt::WindowMinimized);
                     RunCommand(cmd::TrayIconize);
                 });

@@ -129,6 +129,7 @@ private:
     void sessionCommitData(QSessionManager &manager);
     void terminateRequested();
     bool positionLocked() const;
+    bool iconizeRefused() const;
     void enforcePositionLock();
 
     AppServices &m_app;

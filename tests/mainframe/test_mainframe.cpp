@@ -328,6 +328,14 @@ private Q_SLOTS:
         QVERIFY(!frame->isVisible());
         frame->RunCommand(cmd::TrayRestore);
         QVERIFY(frame->isVisible() && !frame->isMinimized());
+        // Iconizing switched off: minimizing still minimizes.
+        m_app->SetPolicies({QStringLiteral("DisableMenuViewIconize")});
+        frame->showMinimized();
+        QTest::qWait(20);
+        QVERIFY(frame->isMinimized());
+        QVERIFY(!frame->IsIconized());
+        m_app->SetPolicies({});
+        frame->BringToFront();
 
         // The window system's Close, with the option on, iconizes rather than closes.
         m_app->Opts().Set(BoolOpts::Mask(AppOpts::IconizeOnClose), true);
