@@ -1,6 +1,7 @@
 #include "mainframe/netdrives.h"
 
 #include "companion/msgbox.h"
+#include "companion/strings.h"
 #include "mainframe/histcombo.h"
 #include "mainframe/log.h"
 #include "mainframe/strids.h"
@@ -41,9 +42,9 @@ constexpr quint32 kLocationHistoryOptions = CHistComboBox::OfferClear | CHistCom
 std::optional<QString> askLocation(QWidget *owner, const QString &proposed)
 {
     QDialog dlg(owner);
-    dlg.setWindowTitle(QStringLiteral("Map Network Drive"));
+    dlg.setWindowTitle(ResStr(IDS_NET_MAP_TITLE));
     auto *layout = new QVBoxLayout(&dlg);
-    auto *label = new QLabel(QStringLiteral("&Location (for example smb://server/share or sftp://host/folder):"), &dlg);
+    auto *label = new QLabel(ResStr(IDS_NET_MAP_LABEL), &dlg);
     auto *box = new CHistComboBox(&dlg);
     box->Init(QString::fromLatin1(kLocationHistory), kLocationHistoryOptions);
     if (!proposed.isEmpty())
@@ -102,7 +103,7 @@ private:
         } else {
             const bool secret = prompt.contains(QLatin1String("assword"), Qt::CaseInsensitive);
             QGuiApplication::restoreOverrideCursor();
-            answer = QInputDialog::getText(m_owner, QStringLiteral("Map Network Drive"), prompt,
+            answer = QInputDialog::getText(m_owner, ResStr(IDS_NET_MAP_TITLE), prompt,
                                            secret ? QLineEdit::Password : QLineEdit::Normal, QString(), &ok);
             QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         }
@@ -254,8 +255,8 @@ void DisconnectNetworkDrive(QWidget *owner)
         return;
     }
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(owner, QStringLiteral("Disconnect Network Drive"),
-                                                 QStringLiteral("&Network location:"), locations, 0, false, &ok);
+    const QString chosen = QInputDialog::getItem(owner, ResStr(IDS_NET_DISCONNECT_TITLE),
+                                                 ResStr(IDS_NET_DISCONNECT_LABEL), locations, 0, false, &ok);
     if (!ok || chosen.isEmpty())
         return;
     new GioMount(owner, {QStringLiteral("mount"), QStringLiteral("-u"), QStringLiteral("--"), chosen}, QString(),

@@ -1,6 +1,8 @@
 #include "mainframe/trayicon.h"
 
+#include "companion/strings.h"
 #include "mainframe/commands.h"
+#include "mainframe/strids.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -27,10 +29,10 @@ void SystemNotificationIcon::Show(std::function<void(int)> onCommand)
         m_tray = std::make_unique<QSystemTrayIcon>(m_icon);
         m_tray->setToolTip(m_toolTip);
         m_menu = std::make_unique<QMenu>();
-        QAction *restore = m_menu->addAction(QStringLiteral("&Restore"));
+        QAction *restore = m_menu->addAction(ResStr(IDS_TRAY_RESTORE));
         m_menu->setDefaultAction(restore);
         m_menu->addSeparator();
-        QAction *exit = m_menu->addAction(QStringLiteral("E&xit"));
+        QAction *exit = m_menu->addAction(ResStr(IDS_TRAY_EXIT));
         QObject::connect(restore, &QAction::triggered, [this] { if (m_onCommand) m_onCommand(cmd::TrayRestore); });
         QObject::connect(exit, &QAction::triggered, [this] { if (m_onCommand) m_onCommand(cmd::TrayExit); });
         m_tray->setContextMenu(m_menu.get());
