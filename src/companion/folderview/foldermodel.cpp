@@ -1,11 +1,13 @@
 #include "companion/folderview/foldermodel.h"
 #include "companion/log.h"
+#include "companion/shell/dataobject.h"
 #include "companion/shell/icons.h"
 #include "companion/shell/listing.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
+#include <QMimeData>
 
 #include <algorithm>
 #include <limits>
@@ -399,6 +401,38 @@ QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int r
     if (role == Qt::TextAlignmentRole)
         return m_columns.at(section).rightAligned() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     return {};
+}
+
+QStringList FolderModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")};
+}
+
+QMimeData *FolderModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (!m_folder)
+        return nullptr;
+    QList<QByteArray> paths;
+    // One index per column of each row: take each row once, in order.
+    std::vector<int> rows;
+    rows.reserve(size_t(indexes.size()));
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid())
+            rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int row : rows) {
+        const QByteArray path = m_folder->childNativePath(*m_items.at(row));
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    return paths.isEmpty() ? nullptr : makeFilesMimeData(paths, false);
+}
+
+Qt::DropActions FolderModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
 Qt::ItemFlags FolderModel::flags(const QModelIndex &index) const

@@ -188,23 +188,25 @@ std::optional<QList<QStringList>> DesktopEntry::commandLines(const QList<QByteAr
                 continue;
             }
             QString out;
-            bool dropped = false;
+            bool literal = false; // the word has text of its own, not only field codes
             for (qsizetype i = 0; i < w.size(); ++i) {
                 if (w.at(i) != QLatin1Char('%') || i + 1 >= w.size()) {
                     out.append(w.at(i));
+                    literal = true;
                     continue;
                 }
                 const QChar code = w.at(++i);
                 switch (code.unicode()) {
-                case '%': out.append(QLatin1Char('%')); break;
-                case 'f': if (!files.isEmpty()) out.append(QFile::decodeName(files.first())); else dropped = true; break;
-                case 'u': if (!files.isEmpty()) out.append(QString::fromLatin1(fileUrlOf(files.first()))); else dropped = true; break;
+                case '%': out.append(QLatin1Char('%')); literal = true; break;
+                case 'f': if (!files.isEmpty()) out.append(QFile::decodeName(files.first())); break;
+                case 'u': if (!files.isEmpty()) out.append(QString::fromLatin1(fileUrlOf(files.first()))); break;
                 case 'c': out.append(m_name); break;
                 case 'k': out.append(m_path); break;
                 default: break; // deprecated and unknown codes are removed
                 }
             }
-            if (!(dropped && out.isEmpty()))
+            // A word made only of codes that gave nothing is no argument at all.
+            if (literal || !out.isEmpty())
                 argv.append(out);
         }
         if (argv.isEmpty() || argv.first().isEmpty()) {
