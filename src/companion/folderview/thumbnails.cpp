@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeDatabase>
@@ -168,7 +169,14 @@ QImage ThumbnailLoader::loadOrCreate(const QByteArray &path, int size, bool stor
         image.setText(QStringLiteral("Thumb::MTime"), QString::fromLatin1(mtime));
         image.setText(QStringLiteral("Software"), QStringLiteral("Korvane"));
         // Written under a temporary name and renamed, private to the user, as the cache's rules ask.
-        if (QDir().mkpath(cacheFolder(size))) {
+        const QString folder = cacheFolder(size);
+        const bool existed = QFileInfo::exists(folder);
+        if (QDir().mkpath(folder)) {
+            if (!existed) {
+                const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+                QFile::setPermissions(folder, owner);
+                QFile::setPermissions(QFileInfo(folder).absolutePath(), owner);
+            }
             const QString temp = cached + QStringLiteral(".%1.tmp").arg(::getpid());
             QImageWriter writer(temp, "png");
             if (writer.write(image)) {
