@@ -1,5 +1,6 @@
 #include "companion/folderview/columnset.h"
 #include "companion/folderview/foldermodel.h"
+#include "companion/folderview/foldersettings.h"
 #include "companion/folderview/folderview.h"
 #include "companion/folderview/itemdelegate.h"
 #include "companion/msgbox.h"
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void bindFailureKeepsFolder();
     void modes_data();
     void modes();
+    void storedSettings_data();
+    void storedSettings();
     void selectionApi();
     void selectByName_data();
     void selectByName();
@@ -136,6 +139,35 @@ void TestFolderViewView::modes()
     // The binding of another folder keeps the mode.
     QVERIFY(bindAndWait(view, m_tree->path("docs")));
     QCOMPARE(view.viewMode(), mode);
+}
+
+void TestFolderViewView::storedSettings_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("shownMode");
+
+    QTest::newRow("list") << QByteArray::fromHex("0300000001000000") << 3 << 3;
+    QTest::newRow("tiles") << QByteArray::fromHex("0600000000000000") << 6 << 6;
+    QTest::newRow("seven bytes: defaults") << QByteArray::fromHex("03000000010000") << 4 << 4;
+    QTest::newRow("nine bytes: defaults") << QByteArray::fromHex("030000000100000000") << 4 << 4;
+    QTest::newRow("empty: defaults") << QByteArray() << 4 << 4;
+    // A mode this view does not have is shown as details.
+    QTest::newRow("unknown mode") << QByteArray::fromHex("6300000001000000") << 99 << 4;
+}
+
+void TestFolderViewView::storedSettings()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, mode);
+    QFETCH(int, shownMode);
+    const FolderSettings settings = FolderSettings::fromStored(stored);
+    QCOMPARE(settings.viewMode, mode);
+    QCOMPARE(FolderSettings::fromStored(settings.toStored()).viewMode, mode);
+    FolderView view;
+    view.setViewMode(FolderView::List);
+    view.setViewMode(settings.viewMode);
+    QCOMPARE(view.viewMode(), shownMode);
 }
 
 void TestFolderViewView::selectionApi()

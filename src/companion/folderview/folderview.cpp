@@ -205,13 +205,14 @@ void FolderView::watch(bool on)
         return;
     if (!on) {
         for (const QByteArray &p : std::as_const(m_watched))
-            m_hub->unwatchFolder(p);
+            m_hub->unwatchFolder(p, m_watchedByKernel);
         m_watched.clear();
         return;
     }
     m_watched = watchedPaths();
+    m_watchedByKernel = !(folder() && folder()->isNetwork());
     for (const QByteArray &p : std::as_const(m_watched))
-        m_hub->watchFolder(p);
+        m_hub->watchFolder(p, m_watchedByKernel);
 }
 
 void FolderView::onFolderChanged(const QByteArray &path, const FolderNotices &notices)

@@ -243,6 +243,7 @@ private:
     int m_columnStateKind = -1;
     QList<FolderProxy::SortKey> m_sortByPid; // column = property id, so sorting survives a change of columns
     QList<QByteArray> m_watched;
+    bool m_watchedByKernel = true;
 };
 
 } // namespace korv

@@ -75,16 +75,24 @@ NotifyHub::~NotifyHub()
         ::close(m_mountFd);
 }
 
-void NotifyHub::watchFolder(const QByteArray &path)
+void NotifyHub::watchFolder(const QByteArray &path, bool kernel)
 {
     if (path.isEmpty())
         return;
-    if (m_shown[path]++ == 0)
+    ++m_shown[path];
+    if (kernel && m_kernelShown[path]++ == 0)
         rewatch();
 }
 
-void NotifyHub::unwatchFolder(const QByteArray &path)
+void NotifyHub::unwatchFolder(const QByteArray &path, bool kernel)
 {
+    if (kernel) {
+        auto k = m_kernelShown.find(path);
+        if (k != m_kernelShown.end() && --*k == 0) {
+            m_kernelShown.erase(k);
+            rewatch();
+        }
+    }
     auto it = m_shown.find(path);
     if (it == m_shown.end())
         return;
@@ -92,7 +100,6 @@ void NotifyHub::unwatchFolder(const QByteArray &path)
         return;
     m_shown.erase(it);
     m_pending.remove(path);
-    rewatch();
 }
 
 void NotifyHub::rewatch()
@@ -100,7 +107,7 @@ void NotifyHub::rewatch()
     if (m_fd < 0)
         return;
     QHash<QByteArray, quint32> needed;
-    for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
+    for (auto it = m_kernelShown.cbegin(); it != m_kernelShown.cend(); ++it) {
         needed[it.key()] |= kShownMask;
         for (QByteArray a = it.key(); a != "/";) {
             a = parentOf(a);

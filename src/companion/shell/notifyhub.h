@@ -45,9 +45,11 @@ public:
 
     bool isValid() const { return m_fd >= 0; }
     void setCoalesceMs(int ms) { m_timer.setInterval(ms); }
-    // Reference counted: a folder shown by two views is watched once.
-    void watchFolder(const QByteArray &path);
-    void unwatchFolder(const QByteArray &path);
+    // Reference counted: a folder shown by two views is watched once. Without `kernel` the folder
+    // only hears our own notices: for network folders, where the kernel reports nothing done
+    // elsewhere and looking the path up could hang on a dead server.
+    void watchFolder(const QByteArray &path, bool kernel = true);
+    void unwatchFolder(const QByteArray &path, bool kernel = true);
     bool isWatched(const QByteArray &path) const { return m_shown.contains(path); }
 
     // A notice from our own operation (Shcne event, the item, the new item of a rename). Its
@@ -92,6 +94,7 @@ private:
     QSocketNotifier *m_mountNotifier = nullptr;
     QList<MountEntry> m_mounts;
     QHash<QByteArray, int> m_shown;              // path -> views showing it
+    QHash<QByteArray, int> m_kernelShown;        // the same, for those the kernel watches
     QHash<QByteArray, Watch> m_watches;          // path -> watch (shown folders and ancestors)
     QHash<int, QList<QByteArray>> m_pathsOfWd;   // a folder reached by two paths has one wd
     QHash<quint32, PendingMove> m_moves;         // IN_MOVED_FROM waiting for its IN_MOVED_TO

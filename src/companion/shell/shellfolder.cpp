@@ -22,7 +22,7 @@ namespace korv {
 
 namespace {
 
-constexpr auto kNetworkBindWait = std::chrono::milliseconds(1500);
+constexpr auto kNetworkBindWait = std::chrono::milliseconds(800);
 
 QString tr(const char *text)
 {
