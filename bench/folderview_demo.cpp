@@ -1,5 +1,7 @@
 // folderview-demo [MODE [ICONSIZE]] [FOLDER]: the folder view alone in a window, for looking at it.
 // MODE is a view-mode number (1 icons, 2 small icons, 3 list, 4 details, 5 thumbnails, 6 tiles).
+// --select NAME selects an item once listed; --menu opens the context menu on it; --props opens
+// its properties.
 #include "companion/folderview/folderview.h"
 #include "companion/msgbox.h"
 #include "companion/shell/namespace.h"
@@ -8,7 +10,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QAbstractItemView>
 #include <QStatusBar>
+#include <QTimer>
 
 using namespace korv;
 
@@ -16,6 +20,15 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    QString select;
+    bool menu = false;
+    bool props = false;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--select")); i >= 0 && i + 1 < args.size()) {
+        select = args.at(i + 1);
+        args.remove(i, 2);
+    }
+    menu = args.removeAll(QStringLiteral("--menu")) > 0;
+    props = args.removeAll(QStringLiteral("--props")) > 0;
     int mode = FolderView::Details;
     int size = 0;
     if (!args.isEmpty() && args.first().toInt() > 0)
@@ -39,6 +52,21 @@ int main(int argc, char **argv)
                                             .arg(GetShellNameOf(view->currentFolder(), 1)));
     };
     QObject::connect(view, &FolderView::listingComplete, &window, update);
+    QObject::connect(view, &FolderView::listingComplete, &window, [&] {
+        if (select.isEmpty())
+            return;
+        view->selectByName(select);
+        const QString chosen = std::exchange(select, QString());
+        QTimer::singleShot(500, view, [&, chosen] {
+            if (props)
+                view->execEditCommand(FolderView::CmdProperties);
+            if (menu) {
+                QAbstractItemView *v = view->currentView();
+                const QRect r = v->visualRect(v->currentIndex());
+                view->showContextMenu(v->viewport()->mapToGlobal(r.center()));
+            }
+        });
+    });
     QObject::connect(view, &FolderView::selectionChanged, &window, update);
     QObject::connect(view, &FolderView::navigateRequested, &window, [&](const PIDL &target) {
         QString error;

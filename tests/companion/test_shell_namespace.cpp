@@ -1,4 +1,5 @@
 #include "companion/shell/masks.h"
+#include "companion/shell/mimebyname.h"
 #include "companion/shell/namespace.h"
 #include "companion/shell/shellfolder.h"
 #include "companion/shell/specialfolders.h"
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void masks();
     void objectFilter_data();
     void objectFilter();
+    void mimeByName_data();
+    void mimeByName();
 
 private:
     std::unique_ptr<ShellTree> m_home;
@@ -295,6 +298,33 @@ void TestShellNamespace::objectFilter()
     filter.SetFilters(include, exclude);
     filter.SetFlag(flags);
     QCOMPARE(filter.Match(name, kind), match);
+}
+
+void TestShellNamespace::mimeByName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mime");
+    QTest::newRow("extension") << "notes.txt" << "text/plain";
+    QTest::newRow("extension, other case") << "NOTES.TXT" << "text/plain";
+    QTest::newRow("compound extension") << "backup.tar.gz" << "application/x-compressed-tar";
+    QTest::newRow("same extension, cached") << "other.tar.gz" << "application/x-compressed-tar";
+    QTest::newRow("literal name") << "Makefile" << "text/x-makefile";
+    QTest::newRow("prefix pattern") << "README" << "text/x-readme";
+    QTest::newRow("suffix pattern") << "draft~" << "application/x-trash";
+    QTest::newRow("versioned library") << "libfoo.so.1" << "application/x-sharedlib";
+    QTest::newRow("nothing known") << "file_000123" << "application/octet-stream";
+    QTest::newRow("leading dot only") << ".profile" << "application/octet-stream";
+}
+
+void TestShellNamespace::mimeByName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, mime);
+    QCOMPARE(mimeTypeOfFileName(name).name(), mime);
+    QVERIFY(mimeGlobMatches(u"[0-9][0-9][0-9].vdr", u"042.vdr"));
+    QVERIFY(!mimeGlobMatches(u"[0-9][0-9][0-9].vdr", u"04a.vdr"));
+    QVERIFY(mimeGlobMatches(u"*.anim[1-9j]", u"x.animj"));
+    QVERIFY(!mimeGlobMatches(u"[!a]x", u"ax"));
 }
 
 QTEST_MAIN(TestShellNamespace)

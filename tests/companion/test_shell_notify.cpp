@@ -230,6 +230,11 @@ void TestShellNotify::viewFollowsChanges()
     QTRY_COMPARE_WITH_TIMEOUT(view.itemCount(), 302, 5000);
     QCOMPARE(view.focusedItemName(), QStringLiteral("c"));
 
+    // A new .hidden list hides what it names.
+    QVERIFY(tree.file(".hidden", "a\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(view.itemCount(), 301, 5000);
+    QVERIFY(!names(view).contains(QStringLiteral("a")));
+
     QSignalSpy gone(&view, &FolderView::folderGone);
     ShellTree other;
     QVERIFY(other.dir("sub"));

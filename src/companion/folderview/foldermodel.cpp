@@ -297,12 +297,17 @@ void FolderModel::removeRowsBulk(std::vector<int> rows)
     m_remap.clear();
 }
 
-QString FolderModel::typeText(int row) const
+quint16 FolderModel::typeIndex(int row) const
 {
     quint16 &type = m_typeIndex[size_t(row)];
     if (type == 0)
         type = m_types.indexOf(*m_items.at(row));
-    return m_types.text(type);
+    return type;
+}
+
+QString FolderModel::typeText(int row) const
+{
+    return m_types.text(typeIndex(row));
 }
 
 QIcon FolderModel::iconFor(int row) const

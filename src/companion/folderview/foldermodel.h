@@ -60,6 +60,8 @@ public:
     // Row of a raw name; -1 when absent.
     int rowOfName(const QByteArray &name) const;
     QString typeText(int row) const;
+    // The interned type number of a row (equal numbers, equal types).
+    quint16 typeIndex(int row) const;
     // For one removing layout change: the new row of each old row (-1 removed). Empty otherwise.
     const std::vector<int> &lastRemap() const { return m_remap; }
 

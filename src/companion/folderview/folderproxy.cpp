@@ -77,6 +77,9 @@ int FolderProxy::compareColumn(int column, int a, int b) const
     case ColumnField::Name:
         return compareItemNames(x, y);
     case ColumnField::Type: {
+        // Most neighbours share a type: equal type numbers need no text comparison.
+        if (m_model->typeIndex(a) == m_model->typeIndex(b))
+            return 0;
         const int c = m_model->typeText(a).compare(m_model->typeText(b), Qt::CaseInsensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }

@@ -222,7 +222,13 @@ void FolderView::onFolderChanged(const QByteArray &path, const FolderNotices &no
         return;
     // Nothing but a local file-system folder is patched item by item: the others are small, or
     // (network) examining their items could block this thread.
-    if (notices.overflow || !f->isFileSystem() || f->isNetwork()) {
+    // A changed .hidden list changes which items are hidden: only a new listing tells.
+    const auto touchesHiddenList = [&](const QList<QByteArray> &names) { return names.contains(QByteArrayLiteral(".hidden")); };
+    const bool hiddenList = touchesHiddenList(notices.created) || touchesHiddenList(notices.changed)
+        || touchesHiddenList(notices.deleted)
+        || std::any_of(notices.renamed.cbegin(), notices.renamed.cend(),
+                       [](const auto &r) { return r.first == ".hidden" || r.second == ".hidden"; });
+    if (notices.overflow || hiddenList || !f->isFileSystem() || f->isNetwork()) {
         m_model->reload();
         return;
     }

@@ -5,6 +5,7 @@
 #include "companion/shell/fsitems.h"
 #include "companion/shell/icons.h"
 #include "companion/shell/launch.h"
+#include "companion/shell/mimebyname.h"
 #include "companion/shell/mimeapps.h"
 #include "companion/shell/namespace.h"
 #include "companion/shell/trashstore.h"
@@ -228,10 +229,8 @@ void FolderView::showContextMenu(const QPoint &globalPos)
             menu.setDefaultAction(open);
             const ShellItemData &first = *selection.at(0);
             if (!first.isFolder() && fileSystem) {
-                static const QMimeDatabase db;
-                const QByteArray firstPath = f->childNativePath(first);
                 const QList<DesktopEntry> apps =
-                    applicationsFor(db.mimeTypeForFile(QFile::decodeName(firstPath), QMimeDatabase::MatchExtension).name());
+                    applicationsFor(mimeTypeOfFileName(first.displayName()).name());
                 QMenu *with = menu.addMenu(tr("Open &With"));
                 with->setEnabled(!apps.isEmpty());
                 const QList<QByteArray> paths = selection.nativePaths();

@@ -1,4 +1,5 @@
 #include "companion/folderview/itemtext.h"
+#include "companion/shell/mimebyname.h"
 #include "companion/shell/shellitem.h"
 
 #include <QCoreApplication>
@@ -128,7 +129,7 @@ quint16 TypeNames::indexOf(const ShellItemData &item)
         return intern(mime.comment(), mime.name());
     }
     const QString name = item.displayName();
-    const QMimeType mime = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    const QMimeType mime = mimeTypeOfFileName(name);
     if (mime.isDefault()) {
         // Nothing known about it: name it by its extension, as users know it ("BIN file").
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

@@ -13,7 +13,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -105,10 +104,13 @@ PropertiesDialog::PropertiesDialog(const ShellDataObject &items, QWidget *parent
     const bool one = paths.size() == 1 && ::lstat(paths.first().constData(), &st) == 0;
     if (one) {
         const QByteArray &path = paths.first();
-        static const QMimeDatabase db;
-        const QString type = S_ISDIR(st.st_mode) ? tr("Folder")
-            : S_ISLNK(st.st_mode)               ? tr("Link")
-                                                : db.mimeTypeForFile(QFile::decodeName(path), QMimeDatabase::MatchExtension).comment();
+        // The same type name as the list shows.
+        TypeNames types;
+        QString type = S_ISLNK(st.st_mode) ? tr("Link") : tr("Folder");
+        if (items.count() == 1 && !S_ISLNK(st.st_mode))
+            type = types.text(types.indexOf(*items.at(0)));
+        else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
+            type = tr("File");
         form->addRow(tr("Type:"), new QLabel(type));
         auto *location = new QLabel(QFile::decodeName(path.left(qMax<qsizetype>(1, path.lastIndexOf('/')))));
         location->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -1,5 +1,6 @@
 #include "companion/folderview/thumbnails.h"
 #include "companion/shell/dataobject.h"
+#include "companion/shell/mimebyname.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -149,8 +150,8 @@ QImage ThumbnailLoader::loadOrCreate(const QByteArray &path, int size, bool stor
             && image.text(QStringLiteral("Thumb::MTime")).toUtf8() == mtime)
             return image;
     }
-    static const QMimeDatabase db;
-    const QMimeType mime = db.mimeTypeForFile(QFile::decodeName(path), QMimeDatabase::MatchExtension);
+    const QByteArray baseName = path.mid(path.lastIndexOf('/') + 1);
+    const QMimeType mime = mimeTypeOfFileName(QFile::decodeName(baseName));
     if (!mime.name().startsWith(QLatin1String("image/")) || st.st_size > kMaxSourceBytes)
         return {};
     QImageReader reader(QFile::decodeName(path));

@@ -1,4 +1,5 @@
 #include "companion/shell/icons.h"
+#include "companion/shell/mimebyname.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,10 +98,9 @@ QIcon IconCache::virtualItemIcon(FolderKind folderKind, const ShellItemData &ite
         return named(QStringLiteral("drive-harddisk"), QStringLiteral("folder"));
     }
     if (folderKind == FolderKind::Trash) {
-        static const QMimeDatabase db;
         if (item.sortsAsFolder())
             return folderIcon(false);
-        const QMimeType mime = db.mimeTypeForFile(item.displayName(), QMimeDatabase::MatchExtension);
+        const QMimeType mime = mimeTypeOfFileName(item.displayName());
         return fileIcon(item, mime.name());
     }
     return folderIcon(false);

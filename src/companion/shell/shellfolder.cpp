@@ -1,5 +1,6 @@
 #include "companion/shell/shellfolder.h"
 #include "companion/shell/fsitems.h"
+#include "companion/shell/mimebyname.h"
 #include "companion/shell/namespace.h"
 #include "companion/shell/volumes.h"
 
@@ -241,9 +242,8 @@ int iShellFolder::Compare(const ColumnDef &column, const ShellItemData &a, const
     case ColumnField::LinkTarget:
         return order(a.linkTarget(), b.linkTarget());
     case ColumnField::Type: {
-        static const QMimeDatabase db;
-        const QString ta = a.sortsAsFolder() ? QString() : db.mimeTypeForFile(a.displayName(), QMimeDatabase::MatchExtension).comment();
-        const QString tb = b.sortsAsFolder() ? QString() : db.mimeTypeForFile(b.displayName(), QMimeDatabase::MatchExtension).comment();
+        const QString ta = a.sortsAsFolder() ? QString() : mimeTypeOfFileName(a.displayName()).comment();
+        const QString tb = b.sortsAsFolder() ? QString() : mimeTypeOfFileName(b.displayName()).comment();
         return order(ta.compare(tb, Qt::CaseInsensitive), 0);
     }
     case ColumnField::SlotText:
