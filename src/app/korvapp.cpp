@@ -15,6 +15,7 @@
 #include "companion/sysprogress.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
+#include "panel/viewframe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,7 +110,9 @@ bool KorvApp::InitInstance()
         OpenPleaseWait(false);
 
     // 21. The main window.
-    m_mainFrame = new CMainFrame(*this);
+    m_mainFrame = new CMainFrame(*this, [this](int index, QWidget *parent) -> PaneHost * {
+        return new ViewFrame(index, *this, parent);
+    });
     m_mainFrame->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_mainFrame, &QObject::destroyed, this, [this] { quit(); });
     m_policies.SetHwnd(m_mainFrame);

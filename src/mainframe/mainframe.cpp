@@ -47,8 +47,9 @@ private:
 
 } // namespace
 
-CMainFrame::CMainFrame(AppServices &app)
+CMainFrame::CMainFrame(AppServices &app, PaneFactory paneFactory)
     : m_app(app)
+    , m_paneFactory(std::move(paneFactory))
 {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowIcon(AppIcon());
@@ -140,7 +141,9 @@ void CMainFrame::createPanels()
     setCentralWidget(central);
 
     for (size_t i = 0; i < 2; ++i) {
-        auto *pane = new PlaceholderPane(splitter);
+        PaneHost *pane = m_paneFactory ? m_paneFactory(int(i), splitter) : nullptr;
+        if (!pane)
+            pane = new PlaceholderPane(splitter);
         pane->setObjectName(QStringLiteral("pane%1").arg(i));
         m_panes[i] = pane;
         connect(pane, &PaneHost::activationRequested, this, [this, pane] { SetActivePanel(pane, false, true); });

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QSessionManager;
@@ -35,7 +36,10 @@ class CMainFrame : public QMainWindow, public CmdTarget
 public:
     enum class Show { Normal = 0, Minimized = 1, Maximized = 2, Iconized = 3 };
 
-    explicit CMainFrame(AppServices &app);
+    // Makes the panel of pane `index`; without one, the panes hold placeholders.
+    using PaneFactory = std::function<PaneHost *(int index, QWidget *parent)>;
+
+    explicit CMainFrame(AppServices &app, PaneFactory paneFactory = {});
     ~CMainFrame() override;
 
     FrameOpts &Opts() { return m_frameOpts; }
@@ -133,6 +137,7 @@ private:
     void enforcePositionLock();
 
     AppServices &m_app;
+    PaneFactory m_paneFactory;
     FrameOpts m_frameOpts;
     bool m_ready = false;
     bool m_closing = false;

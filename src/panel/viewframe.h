@@ -1,0 +1,220 @@
+#pragma once
+
+#include "companion/folderview/folderview.h"
+#include "companion/shell/masks.h"
+#include "mainframe/panehost.h"
+#include "panel/panelhistory.h"
+#include "settings/viewstate.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QMenu;
+class QStackedWidget;
+
+namespace korv {
+
+class AppServices;
+class AppOpts;
+class CMainFrame;
+class Policies;
+
+// Browse flags of a navigation (the shell browser's values); any other flag means absolute.
+namespace Sbsp {
+constexpr quint32 Absolute = 0x0;
+constexpr quint32 Relative = 0x1000;
+constexpr quint32 Parent = 0x2000;
+} // namespace Sbsp
+
+// One of the two panels: the folder view of its current folder, its navigation with both history
+// lists, its persistent record ("P1"/"P2"), and the panel commands routed to it while it is active.
+class ViewFrame : public PaneHost
+{
+    Q_OBJECT
+
+public:
+    ViewFrame(int panelIndex, AppServices &app, QWidget *parent = nullptr);
+    ~ViewFrame() override;
+
+    // --- PaneHost --------------------------------------------------------------------------
+    QString CurrentPath() const override;
+    void SetStartupFolder(const QString &folder, const QString &select) override;
+    QString DisplayName() const override;
+    QWidget *ViewWidget() override;
+    void SetActive(bool active, bool takeFocus) override;
+    void SetMaximized(bool) override {}
+    void ApplyFontAndColors(const QString &font, quint32 textColor, quint32 bkgColor) override;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, CmdState &state) override;
+
+    // --- Folder ----------------------------------------------------------------------------
+    // Creates the first view, once; runs by itself at the first show or event-loop pass.
+    void InitialUpdate();
+    bool IsInitialised() const { return m_initialised; }
+    const PIDL &CurrentFolder() const { return m_current; }
+    bool IsFileSystem() const { return m_fileSystem; }
+    bool IsComputer() const { return m_computer; }
+    // Whether a folder is shown (false only when even the fallback folder could not be shown).
+    bool HasView() const;
+    FolderView &View() { return *m_view; }
+    const PanelHistory &History() const { return m_history; }
+    PanelHistory &History() { return m_history; }
+    ViewState &State() { return m_state; }
+
+    // Navigates (flags Sbsp). `activate` 0, 1 or 2; `record` adds the visit to the back-and-forward
+    // list. A folder that cannot be shown leaves the panel where it was; false then.
+    bool BrowseTo(const PIDL &pidl, quint32 flags = Sbsp::Absolute, int activate = 1, bool record = true);
+    // Unless the policy is on: the special folder (Csidl), absolute, recorded.
+    bool GoToSpecialFolder(int csidl, const char *policy);
+    // Lists the folder again; a folder that disappeared sends the panel to the root of its volume.
+    void RefreshView(bool keepFocused);
+    void ActivateView(bool active);
+    bool IsActive() const { return m_active; }
+    // Selects `path` in its folder, going there first when needed; with `openInEditor` the main
+    // window is then asked for Quick Edit.
+    void ShowObject(const QString &path, bool openInEditor);
+    QString PendingObjectToShow() const { return m_objectToShow ? m_objectToShow->name : QString(); }
+
+    // The name the next view creation or refresh focuses; without a name, the focused item's.
+    void SetItemToFocus(const std::optional<QString> &name = std::nullopt);
+    QString ItemToFocus() const { return m_itemToFocus; }
+    void RememberFocusedItem();
+    void ForgetFocusedItem() { m_rememberedItem.clear(); }
+    QString RememberedItem() const { return m_rememberedItem; }
+
+    // Selection.
+    ShellDataObject Selection(int kind) const { return m_view->itemDataObject(kind); }
+    int SelectedCount() const { return m_view->selectedCount(); }
+    int ItemCount() const { return m_view->itemCount(); }
+    std::optional<PIDL> GetFirstSelected() const;
+    // The path of the first selected object (empty when none); false when the panel has no path.
+    bool GetFirstSelectedPath(QString *path) const;
+    bool SelectByName(const QString &name) { return m_view->selectByName(name); }
+    void MarkItemByName(bool select, const QString &name) { m_view->markItemByName(select, name); }
+    void ClearSelection();
+
+    // Previous and Next (record off); the position goes back when the folder cannot be shown.
+    bool GoBack();
+    bool GoForward();
+    // An entry of the most-recently-visited list (History menu); the old position stays on failure.
+    bool GoToVisited(int position);
+    // An entry of the back-and-forward list (the Previous and Next drop-downs).
+    bool GoToBackForward(int position);
+    bool GoToParent();
+    bool GoToRoot();
+    // Match: the passive panel's folder.
+    bool MatchOther();
+    // Clear History, asked with message 2010.
+    void ClearHistory();
+
+    // The History menu (38108) and the Previous/Next drop-downs (38118/38119); choosing an item
+    // navigates. The caller owns the menu.
+    QMenu *BuildHistoryMenu(QWidget *parent);
+    QMenu *BuildBackForwardMenu(bool back, QWidget *parent);
+
+    // Command 110.
+    void OpenSelection();
+    // How selected objects are started (a seam for tests; by default RunPidl, or pkexec when
+    // `elevated`). Returns the message of a failure, else an empty text.
+    using Runner = std::function<QString(const PIDL &item, const QByteArray &workDir, bool elevated)>;
+    void SetRunner(Runner runner) { m_runner = std::move(runner); }
+
+    // The list filter (panel filter and quick filter).
+    bool IncludeItem(const ShellItemData &item) const;
+    void SetQuickFilter(const QString &text);
+    QString QuickFilterText() const { return m_quickFilterText; }
+    ShellObjFilter &PanelFilter() { return m_panelFilter; }
+    bool IsFilterOn() const { return m_state.IsOn(ViewState::FilterOn); }
+    void SetFilterOn(bool on);
+
+    void ApplyListOptions();
+    // Refresh All: the new history size, the list options.
+    void ApplySettings();
+    // At close: the record, the history.
+    void SaveState();
+
+    // Where the other panel is asked for (Match); by default the main window's passive panel.
+    void SetOtherPanel(std::function<ViewFrame *()> other) { m_otherPanel = std::move(other); }
+    // Where commands for the main window go (Quick Edit after ShowObject, 110); by default its router.
+    void SetCommandPoster(std::function<void(int)> post) { m_post = std::move(post); }
+
+Q_SIGNALS:
+    // A new folder is shown (title, drive bars, tabs follow it).
+    void folderChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // The state machine of one view creation; false leaves everything as it was.
+    bool createView(PIDL folder, int activate, bool record, QString *error);
+    // The Desktop (or the root of a restricted panel), tried once; an empty view with the error
+    // otherwise.
+    void fallBack(int activate, const QString &reason);
+    void showEmpty(const QString &error);
+    void reportFailure(const PIDL &target, const QString &error);
+    void recordVisit(bool record);
+    int rootSet() const;
+    bool policyOn(const char *name) const;
+    CMainFrame *mainFrame() const;
+    void post(int command);
+    void updateTitle();
+    void loadState();
+    void onFolderGone();
+    void onFolderMoved(const PIDL &newFolder);
+    void onListingComplete();
+    void deferredWork();
+    QString displayText(const PIDL &folder) const;
+    bool runSelected(const ShellDataObject &items, bool elevated);
+    void showMenu(QMenu *menu);
+
+    AppServices &m_app;
+    ViewState m_state;
+    PanelHistory m_history;
+
+    QLabel *m_title = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    FolderView *m_view = nullptr;
+    QLabel *m_empty = nullptr;
+
+    PIDL m_current;
+    PIDL m_previous;
+    ShellFolderPtr m_folder;
+    QString m_path;
+    bool m_fileSystem = false;
+    bool m_computer = false;
+
+    QString m_itemToFocus;
+    QString m_rememberedItem;
+    struct ObjectToShow
+    {
+        QString name;
+        PIDL folder;
+        bool openInEditor = false;
+    };
+    std::optional<ObjectToShow> m_objectToShow;
+
+    std::optional<PIDL> m_startFolder;
+    QString m_startSelect;
+
+    ShellObjFilter m_panelFilter;
+    ShellObjFilter m_quickFilter;
+    QString m_quickFilterText;
+
+    bool m_active = false;
+    bool m_busy = false;
+    bool m_initialised = false;
+    bool m_selectFirstPending = false;
+    bool m_refreshPending = false;
+
+    QTimer m_deferred;
+    Runner m_runner;
+    std::function<ViewFrame *()> m_otherPanel;
+    std::function<void(int)> m_post;
+};
+
+} // namespace korv
