@@ -68,6 +68,7 @@ private Q_SLOTS:
     void columnSetRefused_data();
     void columnSetRefused();
     void overflowReloadKeepsSelection();
+    void listStyles();
 
 private:
     std::unique_ptr<ShellTree> m_tree;
@@ -531,6 +532,39 @@ void TestFolderViewView::overflowReloadKeepsSelection()
     QCOMPARE(view.itemCount(), 3);
     QCOMPARE(selectedNames(view), QStringList{QStringLiteral("b")});
     QCOMPARE(view.focusedItemName(), QStringLiteral("b"));
+}
+
+void TestFolderViewView::listStyles()
+{
+    FolderView view;
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(bindAndWait(view, m_tree->path()));
+    const QModelIndex first = view.proxy().index(2, 0);
+
+    // Info tips: the name's tooltip tells type, size and time; off again, none.
+    QVERIFY(first.data(Qt::ToolTipRole).toString().isEmpty());
+    view.ModifyLVStyleEx(0, FolderView::StyleInfoTip | FolderView::StyleGridLines);
+    const QString tip = first.data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QStringLiteral("Type: ")) && tip.contains(QStringLiteral("Size: ")), qPrintable(tip));
+    QCOMPARE(view.listStyles() & FolderView::StyleGridLines, quint32(FolderView::StyleGridLines));
+    view.ModifyLVStyleEx(FolderView::StyleInfoTip, 0);
+    QVERIFY(first.data(Qt::ToolTipRole).toString().isEmpty());
+
+    // Single-click activation: one click opens; without it, a click only selects.
+    QSignalSpy activated(&view, &FolderView::activated);
+    QAbstractItemView *v = view.currentView();
+    const QPoint at = v->visualRect(first).center();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(activated.count(), 0);
+    QCOMPARE(view.focusedItem().value()->displayName(), first.data().toString());
+    view.ModifyLVStyleEx(0, FolderView::StyleOneClickActivate);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(activated.count(), 1);
+    // A click with Ctrl still selects.
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::ControlModifier, v->visualRect(view.proxy().index(3, 0)).center());
+    QCOMPARE(activated.count(), 1);
 }
 
 QTEST_MAIN(TestFolderViewView)

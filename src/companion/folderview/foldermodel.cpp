@@ -386,6 +386,19 @@ QVariant FolderModel::data(const QModelIndex &index, int role) const
         return index.column() == 0 ? item.displayName() : QVariant();
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(iconFor(index.row())) : QVariant();
+    case Qt::ToolTipRole: {
+        if (!m_infoTips || index.column() != 0)
+            return {};
+        QStringList lines = {item.displayName()};
+        for (const ColumnDef &c : m_columns) {
+            if (c.field == ColumnField::Name)
+                continue;
+            const QString text = columnText(item, index.row(), c);
+            if (!text.isEmpty() && (c.visible || c.field == ColumnField::LinkTarget))
+                lines << c.title + QStringLiteral(": ") + text;
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
     case Qt::TextAlignmentRole:
         return column.rightAligned() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     case ItemRole:

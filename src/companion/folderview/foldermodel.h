@@ -66,6 +66,8 @@ public:
     const std::vector<int> &lastRemap() const { return m_remap; }
 
     QIcon iconFor(int row) const;
+    // Names carry a tooltip with the item's type, size and time (the info-tip style).
+    void setInfoTips(bool on) { m_infoTips = on; }
     void setIconCache(IconCache *cache) { m_icons = cache; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -109,6 +111,7 @@ private:
     IconCache *m_icons = nullptr;
     int m_changedFirst = std::numeric_limits<int>::max();
     int m_changedLast = -1;
+    bool m_infoTips = false;
 };
 
 } // namespace korv

@@ -8,6 +8,8 @@
 #include "companion/shell/trashstore.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QFile>
 #include <QMetaMethod>
 #include <QContextMenuEvent>
@@ -95,7 +97,38 @@ FolderView::FolderView(QWidget *parent) :
     connect(m_selection, &QItemSelectionModel::selectionChanged, this, &FolderView::selectionChanged);
     connect(m_selection, &QItemSelectionModel::currentChanged, this, &FolderView::currentChanged);
 
+    m_hoverTimer = new QTimer(this);
+    m_hoverTimer->setSingleShot(true);
+    m_hoverTimer->setInterval(QApplication::startDragTime());
+    connect(m_hoverTimer, &QTimer::timeout, this, [this] {
+        // Hover selection: the item under a resting mouse becomes the selection.
+        if (m_hoverIndex.isValid() && !isRenaming() && QApplication::mouseButtons() == Qt::NoButton)
+            focusRow(m_hoverIndex.row(), !(QApplication::keyboardModifiers() & Qt::ControlModifier));
+    });
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_details), static_cast<QAbstractItemView *>(m_list)}) {
+        view->viewport()->setAttribute(Qt::WA_Hover);
+        view->setMouseTracking(true);
+        connect(view, &QAbstractItemView::entered, this, [this](const QModelIndex &index) {
+            m_hoverIndex = index;
+            if (m_listStyles & StyleTrackSelect)
+                m_hoverTimer->start();
+        });
+        connect(view, &QAbstractItemView::viewportEntered, this, [this] {
+            m_hoverIndex = QPersistentModelIndex();
+            m_hoverTimer->stop();
+        });
+    }
+
     applyMode();
+}
+
+void FolderView::ModifyLVStyleEx(quint32 remove, quint32 add)
+{
+    m_listStyles = (m_listStyles & ~remove) | add;
+    m_model->setInfoTips(m_listStyles & StyleInfoTip);
+    if (!(m_listStyles & StyleTrackSelect))
+        m_hoverTimer->stop();
+    currentView()->viewport()->update();
 }
 
 FolderView::~FolderView()
@@ -468,270 +501,6 @@ QAbstractItemView *FolderView::currentView() const
 QHeaderView *FolderView::header() const
 {
     return m_details->header();
-}
-
-// --- Columns -----------------------------------------------------------------------------------
-
-void FolderView::saveColumnState()
-{
-    if (m_columnStateKind < 0 || m_model->columnCount() == 0)
-        return;
-    ColumnState &state = m_columnState[m_columnStateKind];
-    QHeaderView *head = header();
-    state.order.clear();
-    for (int visual = 0; visual < head->count(); ++visual) {
-        const int logical = head->logicalIndex(visual);
-        if (logical < 0 || logical >= m_model->columns().size())
-            continue;
-        const quint32 pid = m_model->columns().at(logical).pid;
-        state.order.append(pid);
-        state.hidden.insert(pid, head->isSectionHidden(logical));
-        if (!head->isSectionHidden(logical))
-            state.widths.insert(pid, head->sectionSize(logical));
-    }
-}
-
-void FolderView::applyColumnDefaults()
-{
-    const ShellFolderPtr &f = folder();
-    const int kind = f ? int(f->kind()) : -1;
-    m_columnStateKind = kind;
-    const QList<ColumnDef> &columns = m_model->columns();
-    QList<FolderProxy::SortKey> keys;
-    for (const FolderProxy::SortKey &k : std::as_const(m_sortByPid)) {
-        const int column = m_model->columnOfPid(quint32(k.column));
-        if (column >= 0)
-            keys.append({column, k.order});
-    }
-    if (keys.isEmpty() && !columns.isEmpty())
-        keys.append({0, Qt::AscendingOrder});
-    if (keys != m_proxy->sortKeys())
-        m_proxy->setSortKeys(keys);
-    if (m_mode != Details || columns.isEmpty())
-        return;
-    QHeaderView *head = header();
-    const ColumnState state = m_columnState.value(kind);
-    for (int i = 0; i < columns.size(); ++i) {
-        const ColumnDef &c = columns.at(i);
-        head->setSectionHidden(i, state.hidden.contains(c.pid) ? state.hidden.value(c.pid) : !c.visible);
-        head->resizeSection(i, state.widths.value(c.pid, c.width));
-    }
-    for (int target = 0; target < state.order.size(); ++target) {
-        const int logical = m_model->columnOfPid(state.order.at(target));
-        if (logical >= 0 && head->visualIndex(logical) != target && target < head->count())
-            head->moveSection(head->visualIndex(logical), target);
-    }
-    if (!keys.isEmpty())
-        head->setSortIndicator(keys.first().column, keys.first().order);
-}
-
-void FolderView::onHeaderClicked(int section)
-{
-    if (section < 0 || section >= m_model->columns().size())
-        return;
-    Qt::SortOrder order = Qt::AscendingOrder;
-    const QList<FolderProxy::SortKey> &keys = m_proxy->sortKeys();
-    if (!keys.isEmpty() && keys.first().column == section && keys.first().order == Qt::AscendingOrder)
-        order = Qt::DescendingOrder;
-    m_proxy->sort(section, order);
-    m_sortByPid = {FolderProxy::SortKey{int(m_model->columns().at(section).pid), order}};
-    header()->setSortIndicator(section, order);
-    if (m_selection->currentIndex().isValid())
-        currentView()->scrollTo(m_selection->currentIndex());
-}
-
-void FolderView::showHeaderMenu(const QPoint &pos)
-{
-    QMenu menu(this);
-    QHeaderView *head = header();
-    const QList<ColumnDef> &columns = m_model->columns();
-    for (int i = 0; i < columns.size(); ++i) {
-        QAction *action = menu.addAction(columns.at(i).title);
-        action->setCheckable(true);
-        action->setChecked(!head->isSectionHidden(i));
-        // The name column always stays.
-        action->setEnabled(columns.at(i).field != ColumnField::Name);
-        connect(action, &QAction::toggled, this, [this, i](bool on) {
-            header()->setSectionHidden(i, !on);
-            if (on && header()->sectionSize(i) < 20)
-                header()->resizeSection(i, m_model->columns().at(i).width);
-            saveColumnState();
-        });
-    }
-    menu.exec(head->mapToGlobal(pos));
-}
-
-int FolderView::columnWidth(int column) const
-{
-    return header()->sectionSize(column);
-}
-
-void FolderView::setColumnWidth(int column, int width)
-{
-    header()->resizeSection(column, qMax(0, width));
-}
-
-ColumnSet FolderView::storeColumnSet() const
-{
-    ColumnSet set;
-    QHeaderView *head = header();
-    const QList<ColumnDef> &columns = m_model->columns();
-    for (int visual = 0; visual < head->count(); ++visual) {
-        const int logical = head->logicalIndex(visual);
-        if (logical < 0 || logical >= columns.size() || head->isSectionHidden(logical))
-            continue;
-        const ColumnDef &c = columns.at(logical);
-        set.columns.append({c.pid, head->sectionSize(logical), c.width, c.title});
-    }
-    for (const FolderProxy::SortKey &k : m_proxy->sortKeys()) {
-        if (k.column >= 0 && k.column < columns.size())
-            set.sorts.append({columns.at(k.column).pid, k.order == Qt::DescendingOrder});
-    }
-    return set;
-}
-
-bool FolderView::restoreColumnSet(const ColumnSet &set)
-{
-    const ShellFolderPtr &f = folder();
-    if (!f || !f->isFileSystem() || m_mode != Details || set.columns.isEmpty())
-        return false;
-    QHeaderView *head = header();
-    const QList<ColumnDef> &columns = m_model->columns();
-    QList<int> shown;
-    for (const ColumnSet::Column &c : set.columns) {
-        const int logical = m_model->columnOfPid(c.pid);
-        if (logical >= 0 && !shown.contains(logical))
-            shown.append(logical);
-    }
-    if (shown.isEmpty())
-        return false;
-    // The name column is never hidden, whatever a stored set says.
-    if (!shown.contains(0))
-        shown.prepend(0);
-    for (int i = 0; i < columns.size(); ++i)
-        head->setSectionHidden(i, !shown.contains(i));
-    for (int target = 0; target < shown.size(); ++target) {
-        const int logical = shown.at(target);
-        head->moveSection(head->visualIndex(logical), target);
-    }
-    for (const ColumnSet::Column &c : set.columns) {
-        const int logical = m_model->columnOfPid(c.pid);
-        if (logical >= 0)
-            head->resizeSection(logical, c.width > 0 ? c.width : columns.at(logical).width);
-    }
-    QList<FolderProxy::SortKey> keys;
-    QList<FolderProxy::SortKey> byPid;
-    for (const ColumnSet::Sort &s : set.sorts) {
-        const int logical = m_model->columnOfPid(s.pid);
-        const Qt::SortOrder order = s.descending ? Qt::DescendingOrder : Qt::AscendingOrder;
-        if (logical >= 0) {
-            keys.append({logical, order});
-            byPid.append({int(s.pid), order});
-        }
-    }
-    if (!keys.isEmpty()) {
-        m_proxy->setSortKeys(keys);
-        m_sortByPid = byPid;
-        head->setSortIndicator(keys.first().column, keys.first().order);
-    }
-    saveColumnState();
-    return true;
-}
-
-// --- Events --------------------------------------------------------------------------------------
-
-void FolderView::setShowHidden(bool show)
-{
-    m_proxy->setShowHidden(show);
-}
-
-void FolderView::setIncludeFilter(FolderProxy::IncludeFilter filter)
-{
-    m_proxy->setIncludeFilter(std::move(filter));
-}
-
-void FolderView::onActivated()
-{
-    if (isSignalConnected(QMetaMethod::fromSignal(&FolderView::activated)))
-        Q_EMIT activated();
-    else
-        openSelection();
-}
-
-bool FolderView::eventFilter(QObject *watched, QEvent *event)
-{
-    QAbstractItemView *view = currentView();
-    const bool onView = watched == view || watched == view->viewport();
-    if (!onView)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::ContextMenu: {
-        auto *e = static_cast<QContextMenuEvent *>(event);
-        QPoint global = e->globalPos();
-        if (e->reason() == QContextMenuEvent::Keyboard && m_selection->currentIndex().isValid()) {
-            const QRect r = view->visualRect(m_selection->currentIndex());
-            global = view->viewport()->mapToGlobal(r.center());
-        }
-        showContextMenu(global);
-        return true;
-    }
-    case QEvent::KeyPress: {
-        auto *e = static_cast<QKeyEvent *>(event);
-        if (isRenaming())
-            break;
-        const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-            onActivated();
-            return true;
-        }
-        if (e->key() == Qt::Key_F2 && mods == Qt::NoModifier)
-            return beginRename();
-        if (e->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ShiftModifier))
-            return execEditCommand(CmdDelete, mods == Qt::ShiftModifier);
-        if (mods == Qt::ControlModifier && e->key() == Qt::Key_C)
-            return execEditCommand(CmdCopy);
-        if (mods == Qt::ControlModifier && e->key() == Qt::Key_X)
-            return execEditCommand(CmdCut);
-        if (mods == Qt::ControlModifier && e->key() == Qt::Key_V)
-            return execEditCommand(CmdPaste);
-        break;
-    }
-    case QEvent::MouseButtonDblClick: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        if (watched == view->viewport() && e->button() == Qt::LeftButton && !view->indexAt(e->pos()).isValid()) {
-            Q_EMIT emptySpaceDoubleClicked();
-            return true;
-        }
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        if (e->button() == Qt::BackButton)
-            Q_EMIT extraButtonClicked(1);
-        else if (e->button() == Qt::ForwardButton)
-            Q_EMIT extraButtonClicked(2);
-        break;
-    }
-    case QEvent::MouseButtonPress: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        // A click on the one selected, focused item renames it only where the option allows.
-        if (watched == view->viewport() && e->button() == Qt::LeftButton) {
-            const QModelIndex hit = view->indexAt(e->pos());
-            const bool quick = m_quickRename && hit.isValid() && hit.row() == m_selection->currentIndex().row()
-                && selectedCount() == 1 && m_selection->isRowSelected(hit.row(), {});
-            view->setEditTriggers(quick ? (QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked)
-                                        : QAbstractItemView::EditKeyPressed);
-        }
-        break;
-    }
-    case QEvent::Resize:
-        if (watched == view->viewport())
-            updateThumbnails();
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void FolderView::updateThumbnails()

@@ -7,6 +7,7 @@
 #include "companion/shell/shellfolder.h"
 
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ class QItemSelectionModel;
 class QListView;
 class QMenu;
 class QStackedWidget;
+class QTimer;
 class QTreeView;
 
 namespace korv {
@@ -55,6 +57,12 @@ public:
         CmdLarge = 28751, CmdSmall = 28752, CmdListVista = 28753,
         CmdDelete = 0x7011, CmdProperties = 0x7013, CmdCut = 0x7018, CmdCopy = 0x7019, CmdPaste = 0x701A,
         CmdSelectAll = 0x7021, CmdInvertSelection = 0x7022, CmdRefresh = 0x7100,
+    };
+
+    // Extended list styles (the shell's values), set with ModifyLVStyleEx.
+    enum ListStyle : quint32 {
+        StyleGridLines = 0x1, StyleTrackSelect = 0x8, StyleFullRowSelect = 0x20, StyleOneClickActivate = 0x40,
+        StyleInfoTip = 0x400, StyleUnderlineHot = 0x800, StyleUnderlineCold = 0x1000,
     };
 
     // SelectItem flags (the shell's values).
@@ -147,6 +155,12 @@ public:
     // Renames the item in the shown folder; returns an empty text or the message of the refusal.
     // Never replaces an existing object.
     QString renameItem(const ShellItem &item, const QString &newName);
+
+    // --- List styles -----------------------------------------------------------------------
+    // Removes and adds extended list styles (the Panels options: grid lines, full-row selection,
+    // single-click activation, hover selection, underlined items, info tips).
+    void ModifyLVStyleEx(quint32 remove, quint32 add);
+    quint32 listStyles() const { return m_listStyles; }
 
     // --- Filter, menu ----------------------------------------------------------------------
     FolderProxy &proxy() { return *m_proxy; }
@@ -243,7 +257,11 @@ private:
     int m_columnStateKind = -1;
     QList<FolderProxy::SortKey> m_sortByPid; // column = property id, so sorting survives a change of columns
     QList<QByteArray> m_watched;
+    quint32 m_listStyles = StyleFullRowSelect;
+    QTimer *m_hoverTimer = nullptr;
+    QPersistentModelIndex m_hoverIndex;
     bool m_watchedByKernel = true;
+    QPoint m_pressPos;
 };
 
 } // namespace korv

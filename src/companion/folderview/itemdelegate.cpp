@@ -42,6 +42,13 @@ FolderItemDelegate::FolderItemDelegate(FolderView *view) : QStyledItemDelegate(v
 void FolderItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    const quint32 styles = m_view->listStyles();
+    // Without full-row selection only the name shows the selection, as in the shell's list.
+    if (!(styles & FolderView::StyleFullRowSelect) && index.column() > 0)
+        option->state &= ~QStyle::State_Selected;
+    const bool hot = option->state & QStyle::State_MouseOver;
+    if ((hot && (styles & FolderView::StyleUnderlineHot)) || (!hot && (styles & FolderView::StyleUnderlineCold)))
+        option->font.setUnderline(true);
     if (index.column() != 0 || !m_view->m_thumbnails || !m_view->folder())
         return;
     if (m_view->viewMode() != FolderView::Thumbnails && m_view->viewMode() != FolderView::Icons
@@ -78,6 +85,13 @@ void FolderItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (!m_tiles || index.column() != 0) {
         QStyledItemDelegate::paint(painter, option, index);
         paintLinkEmblem(painter, option, index);
+        if ((m_view->listStyles() & FolderView::StyleGridLines) && m_view->viewMode() == FolderView::Details) {
+            painter->save();
+            painter->setPen(option.palette.color(QPalette::Midlight));
+            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+            painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+            painter->restore();
+        }
         return;
     }
     // Tiles: the icon, then name, type and size on lines of their own.
