@@ -93,7 +93,6 @@ void ViewFrame::ApplyListOptions()
     const bool tips = opts.IsOn(PaneOpts::InfoTips);
     QTreeView *details = m_view->detailsView();
     details->setAllColumnsShowFocus(fullRow);
-    details->setSelectionBehavior(fullRow ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     // Grid lines are drawn by the style sheet; an empty one leaves the palette's look.
     details->setStyleSheet(grid ? QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); "
                                                  "border-bottom: 1px solid palette(mid); }")
