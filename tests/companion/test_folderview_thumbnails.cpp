@@ -17,7 +17,7 @@ class TestFolderViewThumbnails : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cacheNameFollowsTheSpecification();
+    void cacheNameIsTheSharedOne();
     void createdAndStored();
     void validCacheIsUsedStaleIsNot();
     void notPictures();
@@ -41,9 +41,9 @@ void TestFolderViewThumbnails::initTestCase()
     QVERIFY(picture.save(m_home->path("picture.png")));
 }
 
-void TestFolderViewThumbnails::cacheNameFollowsTheSpecification()
+void TestFolderViewThumbnails::cacheNameIsTheSharedOne()
 {
-    // The example of the thumbnail specification.
+    // The worked example of the freedesktop thumbnail cache, which every program must agree with.
     QCOMPARE(ThumbnailLoader::cacheName("/home/jens/photos/me.png"), QByteArray("c6ee772d9e49320e97ec29a7eb5b1697.png"));
 }
 
