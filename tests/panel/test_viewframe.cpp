@@ -213,6 +213,18 @@ private Q_SLOTS:
         QCOMPARE(describe(panel->History().BackForward(), t.path()), before);
     }
 
+    // A renamed ancestor: the panel stays in the same subfolder under its new path.
+    void renamedAncestorIsFollowed()
+    {
+        Tree t;
+        t.dirs({QStringLiteral("a/b")});
+        auto panel = makePanel(0, t.pidl(QStringLiteral("a/b")));
+        QVERIFY(waitListed(*panel));
+        QVERIFY(QDir().rename(t.path(QStringLiteral("a")), t.path(QStringLiteral("z"))));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->CurrentPath(), t.path(QStringLiteral("z/b")), 5000);
+        QVERIFY(panel->HasView());
+    }
+
     void previousNextEnabling()
     {
         Tree t;
