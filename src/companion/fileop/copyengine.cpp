@@ -3,6 +3,7 @@
 #include "companion/fileop/names.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -15,8 +16,9 @@ namespace korv {
 
 namespace {
 
-// Large enough that the kernel's copy runs at full speed, small enough that Cancel answers at once.
+// The first kernel copy of a file is small enough that Cancel answers at once; later ones grow.
 constexpr size_t kRangeChunk = 4u << 20;
+constexpr size_t kMaxRangeChunk = 1u << 30;
 
 bool sameObject(const struct stat &a, const struct stat &b)
 {
@@ -293,14 +295,22 @@ int Copier::writeData(int in, int out, const struct stat &st, dev_t dstDev, cons
     }
     qint64 offset = 0;
     if (m_job.copyRangeWorks(st.st_dev, dstDev)) {
+        size_t chunk = kRangeChunk;
+        QElapsedTimer timer;
         for (;;) {
             if (m_job.cancelled())
                 return ECANCELED;
             qint64 inOff = offset, outOff = offset;
-            const ssize_t n = io.copyRange(in, &inOff, out, &outOff, kRangeChunk, srcPath, dstPath);
+            timer.start();
+            const ssize_t n = io.copyRange(in, &inOff, out, &outOff, chunk, srcPath, dstPath);
             if (n > 0) {
                 offset += n;
                 m_job.addProgress(n);
+                // Fewer, larger kernel copies are faster (and let a network file system copy on
+                // the server in one go); the chunk grows while it stays quick enough for Cancel
+                // and the progress to answer within a fraction of a second.
+                if (size_t(n) == chunk && chunk < kMaxRangeChunk && timer.elapsed() < 25)
+                    chunk *= 2;
                 continue;
             }
             if (n == 0 && (offset > 0 || st.st_size == 0))

@@ -94,8 +94,10 @@ Flow Deleter::toTrash(const Loc &obj)
         if (m_job.cancelled())
             return Flow::Stop;
         m_job.showObject(obj.path);
-        const int e = moveToTrash(m_job.io, obj.dirFd, folderOf(obj.path), obj.name);
+        QByteArray trash;
+        const int e = moveToTrash(m_job.io, obj.dirFd, folderOf(obj.path), obj.name, &trash);
         if (e == 0) {
+            m_job.touched(trash + "/files"); // a view of the Trash changes too
             ++m_job.stats.files;
             m_job.addProgress(1);
             return Flow::Done;

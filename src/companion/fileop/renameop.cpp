@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace korv {
 
@@ -20,6 +21,14 @@ struct Planned
     QByteArray oldName;
     QByteArray newName;
 };
+
+bool sameObject(int dirFd, const QByteArray &a, const QByteArray &b)
+{
+    struct stat sa, sb;
+    return ::fstatat(dirFd, a.constData(), &sa, AT_SYMLINK_NOFOLLOW) == 0
+        && ::fstatat(dirFd, b.constData(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && sa.st_dev == sb.st_dev
+        && sa.st_ino == sb.st_ino;
+}
 
 } // namespace
 
@@ -100,6 +109,22 @@ Flow runRename(FileOpJob &job, const QList<QByteArray> &paths, const QString &ma
                 continue;
             }
             const int e = errno;
+            if (e == EEXIST
+                && textFromName(p.oldName).compare(textFromName(p.newName), Qt::CaseInsensitive) == 0
+                && sameObject(fd, p.oldName, p.newName)) {
+                // A change of case on a file system that ignores case: the "existing" name is
+                // the object itself, so renaming replaces nothing.
+                if (job.io.renameAt(fd, p.oldName, fd, p.newName, 0, oldPath) == 0) {
+                    progress = true;
+                    --pendingNames[oldPath];
+                    job.touched(p.folder);
+                    ++job.stats.files;
+                    job.addProgress(1);
+                    if (onRename)
+                        onRename(context, p.oldName, p.newName);
+                    continue;
+                }
+            }
             if (e == EEXIST && pendingNames.value(newPath) > 0 && waiting.size() > 1) {
                 next.append(p); // held by an object of this batch that has not moved yet
                 continue;
