@@ -87,20 +87,23 @@ void ViewFrame::SetFilterOn(bool on)
 void ViewFrame::ApplyListOptions()
 {
     const PaneOpts &opts = m_app.Opts().pane();
-    const bool fullRow = opts.IsOn(PaneOpts::FullRowSelect);
-    const bool grid = opts.IsOn(PaneOpts::GridLines);
-    const bool track = opts.IsOn(PaneOpts::TrackSelect);
-    const bool tips = opts.IsOn(PaneOpts::InfoTips);
-    QTreeView *details = m_view->detailsView();
-    details->setAllColumnsShowFocus(fullRow);
-    // Grid lines are drawn by the style sheet; an empty one leaves the palette's look.
-    details->setStyleSheet(grid ? QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); "
-                                                 "border-bottom: 1px solid palette(mid); }")
-                                : QString());
-    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(details), static_cast<QAbstractItemView *>(m_view->listView())}) {
-        v->setMouseTracking(track || tips);
-        v->viewport()->setAttribute(Qt::WA_Hover, track || opts.IsOn(PaneOpts::UnderlineHot));
-    }
+    // The view draws these itself; a style sheet would switch the whole view to another style's
+    // rendering of items.
+    const std::pair<int, quint32> styles[] = {
+        {PaneOpts::OneClickActivate, FolderView::StyleOneClickActivate},
+        {PaneOpts::TrackSelect, FolderView::StyleTrackSelect},
+        {PaneOpts::FullRowSelect, FolderView::StyleFullRowSelect},
+        {PaneOpts::GridLines, FolderView::StyleGridLines},
+        {PaneOpts::UnderlineHot, FolderView::StyleUnderlineHot},
+        {PaneOpts::UnderlineCold, FolderView::StyleUnderlineCold},
+        {PaneOpts::InfoTips, FolderView::StyleInfoTip},
+    };
+    quint32 add = 0;
+    quint32 remove = 0;
+    for (const auto &[bit, style] : styles)
+        (opts.IsOn(bit) ? add : remove) |= style;
+    m_view->ModifyLVStyleEx(remove, add);
+    m_view->detailsView()->setAllColumnsShowFocus(opts.IsOn(PaneOpts::FullRowSelect));
     m_view->setQuickRenameAllowed(opts.IsOn(PaneOpts::QuickRename));
 }
 
