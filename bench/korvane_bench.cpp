@@ -5,10 +5,12 @@
 //   korvane-bench delete [--trash] PATH...
 //   korvane-bench mkfile PATH BYTES           one file of pseudo-random content
 //   korvane-bench mktree DIR FILES FOLDERS    FILES files of 1 to 8 KiB spread over FOLDERS folders
+//   korvane-bench list DIR                   DIR listed, sorted, in the folder view's model
 //
 // Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
 // on failure, naming the object that failed.
 
+#include "bench_list.h"
 #include "companion/fileop/fileop.h"
 #include "companion/fileop/fileopquestions.h"
 #include "companion/fileop/names.h"
@@ -32,7 +34,7 @@ namespace {
 int usage()
 {
     std::fputs("usage: korvane-bench copy SRC... DSTDIR | move SRC... DSTDIR | delete [--trash] PATH...\n"
-               "       korvane-bench mkfile PATH BYTES | mktree DIR FILES FOLDERS\n",
+               "       korvane-bench mkfile PATH BYTES | mktree DIR FILES FOLDERS | list DIR\n",
                stderr);
     return 2;
 }
@@ -89,6 +91,8 @@ int main(int argc, char **argv)
     if (argc < 3)
         return usage();
     const QByteArray cmd(argv[1]);
+    if (cmd == "list")
+        return benchList(argc, argv);
     if (cmd == "mkfile" && argc == 4) {
         QRandomGenerator rng(7);
         return writeRandom(absolute(argv[2]), QByteArray(argv[3]).toLongLong(), rng) ? 0 : 1;
