@@ -105,6 +105,9 @@ private Q_SLOTS:
         const Result r = run(FileOp::Delete, {base + '/' + odd, base + "/folder"}, {}, {}, kToTrash);
 
         QCOMPARE(r.ok, 1);
+        QList<QByteArray> changed = {base, m_trash + "/files"};
+        std::sort(changed.begin(), changed.end());
+        QCOMPARE(r.changed, changed);
         QCOMPARE(listTree(base), QStringList());
         QCOMPARE(listTree(m_trash + "/files"),
                  QStringList({"folder/", "folder/inside=2", QString::fromLatin1(odd.toPercentEncoding("/ .-_()")) + "=3"}));

@@ -28,9 +28,11 @@ struct FileOpStats
 };
 
 // How an operation meets the rest of the program. Everything is optional:
-// - questions: null means windows on the UI thread when there is an owner and a GUI, otherwise
-//   the answers FOF_NOCONFIRMATION implies (replace: No unless that flag is set; errors: Cancel);
-// - progress: null means a window of our own after 1 s, unless FOF_SILENT or there is no GUI;
+// - questions: null means windows on the UI thread when there is an owner and a GUI; without
+//   them, PolicyQuestions' defaults (replace: No unless FOF_NOCONFIRMATION; errors: Cancel;
+//   deleting for good what the Trash refused: No);
+// - progress: null means a window of our own, over the owner, after 1 s; none without an owner,
+//   without a GUI or under FOF_SILENT;
 // - cancel: polled between blocks, like the progress window's cancel flag;
 // - io: the I/O layer (tests pass one with a fault hook);
 // - foldersChanged: called once at the end with every folder whose entries changed, so panels
