@@ -43,7 +43,7 @@ enum class FileOpSrcType : qint32 {
 
 // The shell's operation flags keep their values and meanings.
 constexpr quint32 FOF_SILENT = 0x0004;         // no progress window
-constexpr quint32 FOF_NOCONFIRMATION = 0x0010; // every question is answered Yes to All
+constexpr quint32 FOF_NOCONFIRMATION = 0x0010; // replace and delete questions are answered Yes to All
 constexpr quint32 FOF_ALLOWUNDO = 0x0040;      // delete moves to the Trash
 constexpr quint32 FOF_NOCONFIRMMKDIR = 0x0200; // a missing destination folder is created
 constexpr quint32 FOF_NOERRORUI = 0x0400;      // errors end the operation without asking
