@@ -68,7 +68,7 @@ private:
     QList<PIDL> m_items;
 };
 
-// Source of kind 10. `fromPattern`, when set, is the rename's source specification (folder and
+// Source of kind 10. `fromPattern`, when set, is the rename's source pattern (folder and
 // From mask) and switches on star-for-star matching.
 struct FileOpSrcData
 {
