@@ -240,26 +240,12 @@ void ViewFrame::ShowObject(const QString &path, bool openInEditor)
 
 bool ViewFrame::GoBack()
 {
-    const int old = m_history.BackForward().current;
-    const std::optional<PIDL> folder = m_history.StepBack();
-    if (!folder)
-        return false;
-    if (BrowseTo(*folder, Sbsp::Absolute, 1, false))
-        return true;
-    m_history.SetBackForwardPosition(old);
-    return false;
+    return m_history.CanGoBack() && GoToBackForward(m_history.BackForward().current - 1);
 }
 
 bool ViewFrame::GoForward()
 {
-    const int old = m_history.BackForward().current;
-    const std::optional<PIDL> folder = m_history.StepForward();
-    if (!folder)
-        return false;
-    if (BrowseTo(*folder, Sbsp::Absolute, 1, false))
-        return true;
-    m_history.SetBackForwardPosition(old);
-    return false;
+    return m_history.CanGoForward() && GoToBackForward(m_history.BackForward().current + 1);
 }
 
 bool ViewFrame::GoToBackForward(int position)
