@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSessionManager;
 class QToolBar;
@@ -86,6 +87,10 @@ public:
     // commands are offered to it and closing asks it first.
     void AddToolWindow(QWidget *window);
 
+    // Commands of a subsystem above the main window (file operations, ...) that the main window
+    // answers for: asked after its own commands, in the order they were added.
+    void AddCommandPart(std::unique_ptr<CmdTarget> part) { m_parts.push_back(std::move(part)); }
+
     // The exit checks; true when the window may close.
     bool CanClose();
     // Settings were changed elsewhere (the Options dialog, another instance): re-apply them.
@@ -159,6 +164,7 @@ private:
     std::unique_ptr<MainMenu> m_menu;
     std::unique_ptr<NotificationIcon> m_tray;
     std::unique_ptr<ToolCommands> m_tools;
+    std::vector<std::unique_ptr<CmdTarget>> m_parts;
     std::unique_ptr<CmdTarget> m_appTarget;
     RunningOperations *m_operations = nullptr;
     KeyDispatcher *m_keys = nullptr;

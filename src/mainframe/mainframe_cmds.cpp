@@ -103,7 +103,13 @@ bool CMainFrame::OnCommand(int id)
         // The item is never enabled: there are no shell zip folders to switch here.
         return true;
     default:
-        return m_tools->OnCommand(id);
+        if (m_tools->OnCommand(id))
+            return true;
+        for (const std::unique_ptr<CmdTarget> &part : m_parts) {
+            if (part->OnCommand(id))
+                return true;
+        }
+        return false;
     }
 }
 
@@ -149,7 +155,13 @@ bool CMainFrame::OnUpdateCommand(int id, CmdState &state)
         state.checked = false;
         return true;
     default:
-        return m_tools->OnUpdateCommand(id, state);
+        if (m_tools->OnUpdateCommand(id, state))
+            return true;
+        for (const std::unique_ptr<CmdTarget> &part : m_parts) {
+            if (part->OnUpdateCommand(id, state))
+                return true;
+        }
+        return false;
     }
 }
 

@@ -90,6 +90,7 @@ ViewFrame::ViewFrame(int panelIndex, AppServices &app, QWidget *parent)
     connect(&m_deferred, &QTimer::timeout, this, &ViewFrame::deferredWork);
 
     loadState();
+    addParts();
     // The first view waits for the hand-over of a start-up folder, which comes right after the
     // main window is built; it is created at the first show or the first pass of the event loop.
     QTimer::singleShot(0, this, &ViewFrame::InitialUpdate);

@@ -4,12 +4,15 @@
 #include "companion/shell/masks.h"
 #include "mainframe/panehost.h"
 #include "panel/panelhistory.h"
+#include "panel/panelpart.h"
 #include "settings/viewstate.h"
 
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -138,6 +141,9 @@ public:
 
     // Where the other panel is asked for (Match); by default the main window's passive panel.
     void SetOtherPanel(std::function<ViewFrame *()> other) { m_otherPanel = std::move(other); }
+    // Adds a part whose commands are offered before the panel's own.
+    void AddPart(std::unique_ptr<PanelPart> part) { m_parts.push_back(std::move(part)); }
+
     // Where commands for the main window go (Quick Edit after ShowObject, 110); by default its router.
     void SetCommandPoster(std::function<void(int)> post) { m_post = std::move(post); }
 
@@ -150,6 +156,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The parts every panel is built with (panelparts.cpp).
+    void addParts();
     // The state machine of one view creation; false leaves everything as it was.
     bool createView(PIDL folder, int activate, bool record, QString *error);
     // The Desktop (or the root of a restricted panel), tried once; an empty view with the error
@@ -215,6 +223,7 @@ private:
     Runner m_runner;
     std::function<ViewFrame *()> m_otherPanel;
     std::function<void(int)> m_post;
+    std::vector<std::unique_ptr<PanelPart>> m_parts;
 };
 
 } // namespace korv

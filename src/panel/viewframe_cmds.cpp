@@ -188,6 +188,10 @@ void ViewFrame::ClearHistory()
 
 bool ViewFrame::OnCommand(int id)
 {
+    for (const std::unique_ptr<PanelPart> &part : m_parts) {
+        if (part->OnCommand(id))
+            return true;
+    }
     switch (id) {
     case 110:
     case 38101:
@@ -265,6 +269,10 @@ bool ViewFrame::OnCommand(int id)
 
 bool ViewFrame::OnUpdateCommand(int id, CmdState &state)
 {
+    for (const std::unique_ptr<PanelPart> &part : m_parts) {
+        if (part->OnUpdateCommand(id, state))
+            return true;
+    }
     const auto notSpecial = [this](int csidl) { return !IsSpecialFolder(m_current, csidl); };
     switch (id) {
     case 110:
