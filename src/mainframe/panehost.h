@@ -36,6 +36,13 @@ public:
     // The panels' font and colours: an empty font string and the system colour value mean the
     // palette's own.
     virtual void ApplyFontAndColors(const QString &font, quint32 textColor, quint32 bkgColor) = 0;
+    // Refresh All: settings may have changed (history size, list options), then the listing is read
+    // again, keeping the folder and the focused item.
+    virtual void ApplySettings() = 0;
+    virtual void RefreshView(bool keepFocused) = 0;
+    // Writes the panel's record and history; the main window calls it on every way out (close,
+    // end of session, terminate) before it stores its own record.
+    virtual void SaveState() = 0;
 
 Q_SIGNALS:
     // The user clicked into or focused the panel: it asks to become the active one.
@@ -61,6 +68,10 @@ public:
     void SetActive(bool active, bool takeFocus) override;
     void SetMaximized(bool) override {}
     void ApplyFontAndColors(const QString &font, quint32 textColor, quint32 bkgColor) override;
+    // A placeholder has no settings, listing or record of its own.
+    void ApplySettings() override {}
+    void RefreshView(bool) override {}
+    void SaveState() override {}
 
     bool OnCommand(int) override { return false; }
     bool OnUpdateCommand(int, CmdState &) override { return false; }

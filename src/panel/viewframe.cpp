@@ -94,8 +94,6 @@ ViewFrame::ViewFrame(int panelIndex, AppServices &app, QWidget *parent)
     // The first view waits for the hand-over of a start-up folder, which comes right after the
     // main window is built; it is created at the first show or the first pass of the event loop.
     QTimer::singleShot(0, this, &ViewFrame::InitialUpdate);
-    if (CMainFrame *frame = mainFrame())
-        connect(frame, &CMainFrame::closed, this, &ViewFrame::SaveState);
 }
 
 ViewFrame::~ViewFrame() = default;

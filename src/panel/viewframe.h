@@ -73,7 +73,7 @@ public:
     // Unless the policy is on: the special folder (Csidl), absolute, recorded.
     bool GoToSpecialFolder(int csidl, const char *policy);
     // Lists the folder again; a folder that disappeared sends the panel to the root of its volume.
-    void RefreshView(bool keepFocused);
+    void RefreshView(bool keepFocused) override;
     void ActivateView(bool active);
     bool IsActive() const { return m_active; }
     // Selects `path` in its folder, going there first when needed; with `openInEditor` the main
@@ -135,9 +135,9 @@ public:
 
     void ApplyListOptions();
     // Refresh All: the new history size, the list options.
-    void ApplySettings();
+    void ApplySettings() override;
     // At close: the record, the history.
-    void SaveState();
+    void SaveState() override;
 
     // Where the other panel is asked for (Match); by default the main window's passive panel.
     void SetOtherPanel(std::function<ViewFrame *()> other) { m_otherPanel = std::move(other); }
