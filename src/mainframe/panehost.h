@@ -43,6 +43,9 @@ public:
     // Writes the panel's record and history; the main window calls it on every way out (close,
     // end of session, terminate) before it stores its own record.
     virtual void SaveState() = 0;
+    // An item of the list is being renamed in place: only the renaming key table is in force, so
+    // that Tab moves the edit on instead of switching panels.
+    virtual bool IsRenaming() const = 0;
 
 Q_SIGNALS:
     // The user clicked into or focused the panel: it asks to become the active one.
@@ -72,6 +75,7 @@ public:
     void ApplySettings() override {}
     void RefreshView(bool) override {}
     void SaveState() override {}
+    bool IsRenaming() const override { return false; }
 
     bool OnCommand(int) override { return false; }
     bool OnUpdateCommand(int, CmdState &) override { return false; }

@@ -52,6 +52,7 @@ public:
     void ApplyFontAndColors(const QString &font, quint32 textColor, quint32 bkgColor) override;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CmdState &state) override;
+    bool IsRenaming() const override { return m_view->isRenaming(); }
 
     // --- Folder ----------------------------------------------------------------------------
     // Creates the first view, once; runs by itself at the first show or event-loop pass.
