@@ -23,6 +23,7 @@ namespace korv {
 class AppServices;
 class AppOpts;
 class CMainFrame;
+class FrameOpts;
 class Policies;
 
 // Browse flags of a navigation (the shell browser's values); any other flag means absolute.
@@ -142,6 +143,11 @@ public:
 
     // Where the other panel is asked for (Match); by default the main window's passive panel.
     void SetOtherPanel(std::function<ViewFrame *()> other) { m_otherPanel = std::move(other); }
+    // The main window's Frame record (the column sets live there); a panel without a main window is
+    // given one, else it has none.
+    FrameOpts *FrameRecord() const;
+    void SetFrameRecord(FrameOpts *record) { m_frameRecord = record; }
+
     // Adds a part whose commands are offered before the panel's own.
     void AddPart(std::unique_ptr<PanelPart> part) { m_parts.push_back(std::move(part)); }
 
@@ -151,6 +157,10 @@ public:
 Q_SIGNALS:
     // A new folder is shown (title, drive bars, tabs follow it).
     void folderChanged();
+    // The view is about to show another folder (the old one is still shown).
+    void viewReplacing();
+    // The panel is saving its state at exit.
+    void stateSaving();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -224,6 +234,7 @@ private:
     Runner m_runner;
     std::function<ViewFrame *()> m_otherPanel;
     std::function<void(int)> m_post;
+    FrameOpts *m_frameRecord = nullptr;
     std::vector<std::unique_ptr<PanelPart>> m_parts;
 };
 
