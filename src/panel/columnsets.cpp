@@ -1,6 +1,5 @@
 #include "panel/columnsets.h"
 
-#include "companion/regkey.h"
 #include "panel/viewframe.h"
 #include "settings/frameopts.h"
 
@@ -65,24 +64,6 @@ void Put(FrameOpts &opts, int set, const ColumnSet &columns)
     opts.SetBin(v.sorts, empty || columns.sorts.isEmpty() ? QByteArray() : columns.sortsBlob());
 }
 
-void Persist(const FrameOpts &opts, int set)
-{
-    if (!validSet(set))
-        return;
-    RegKey key;
-    if (!key.OpenApp(opts.GetRegKeyName(), true))
-        return;
-    const Values v = valuesOf(set);
-    for (const int index : {v.count, v.sortCount})
-        key.SetDWORD(opts.ValueName(index), opts.Num(index));
-    for (const int index : {v.keys, v.infos, v.widths, v.sorts}) {
-        if (opts.Bin(index).isEmpty())
-            key.DeleteValue(opts.ValueName(index));
-        else
-            key.SetBinary(opts.ValueName(index), opts.Bin(index));
-    }
-}
-
 } // namespace ColumnSets
 
 ColumnSetsPart::ColumnSetsPart(ViewFrame &panel)
@@ -95,14 +76,8 @@ ColumnSetsPart::ColumnSetsPart(ViewFrame &panel)
         if (Panel().HasView())
             RestoreSet(AutomaticSet());
     });
-    QObject::connect(&panel, &ViewFrame::stateSaving, &panel, [this] {
-        // The main window has stored its record by the time the panels save theirs, so the set
-        // taken at exit goes to the store by itself; otherwise the last column changes were lost.
-        if (StoreSet(AutomaticSet())) {
-            if (const FrameOpts *opts = Panel().FrameRecord())
-                ColumnSets::Persist(*opts, AutomaticSet());
-        }
-    });
+    // The main window stores its record after the panels have saved their state.
+    QObject::connect(&panel, &ViewFrame::stateSaving, &panel, [this] { StoreSet(AutomaticSet()); });
 }
 
 int ColumnSetsPart::AutomaticSet() const

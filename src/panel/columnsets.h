@@ -21,8 +21,6 @@ inline constexpr int kSetCount = 3;
 bool Exists(const FrameOpts &opts, int set);
 // Replaces the set; an empty set leaves the counts 0 and the blocks empty (deleted when stored).
 void Put(FrameOpts &opts, int set, const ColumnSet &columns);
-// Writes this set's six values to the store at once, without the rest of the record.
-void Persist(const FrameOpts &opts, int set);
 
 } // namespace ColumnSets
 

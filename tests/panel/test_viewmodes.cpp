@@ -268,7 +268,7 @@ private Q_SLOTS:
     }
 
     // The automatic set (panel index + 1) is restored with the first view, taken when the view
-    // moves on and at exit, and the one taken at exit reaches the store.
+    // moves on and at exit.
     void automaticSets()
     {
         Tree t;
@@ -298,15 +298,12 @@ private Q_SLOTS:
         QCOMPARE(valuesOf(*m_frame, 2), beforeLeaving);
         QCOMPARE(valuesOf(panel->View().storeColumnSet()), beforeLeaving);
 
-        // At exit the last change is in the record and in the store, without the main window.
+        // At exit the last change is in the record (the main window stores it after the panels).
         panel->View().setColumnWidth(0, 133);
         const SetValues atExit = valuesOf(panel->View().storeColumnSet());
         panel->SaveState();
         QCOMPARE(valuesOf(*m_frame, 2), atExit);
-        FrameOpts loaded;
-        QVERIFY(loaded.Load());
-        QCOMPARE(valuesOf(loaded, 2), atExit);
-        QCOMPARE(loaded.Num(FrameOpts::ColumnDataCount1), 0u);
+        QCOMPARE(m_frame->Num(FrameOpts::ColumnDataCount1), 0u);
     }
 
     // Picking Details in the menu brings back the automatic set (38121).
