@@ -75,6 +75,17 @@ bool IsViewCommand(int id)
 
 namespace vm = ViewModeMenu;
 
+ViewModesPart::ViewModesPart(ViewFrame &panel)
+    : PanelPart(panel)
+{
+    panel.View().setBackgroundMenuHook([this](QMenu &menu) {
+        QMenu *modes = BuildMenu(&menu);
+        modes->setTitle(QStringLiteral("&View"));
+        menu.addMenu(modes);
+        QObject::connect(modes, &QMenu::triggered, &Panel(), [this](QAction *a) { ChooseItem(a->data().toInt()); });
+    });
+}
+
 QMenu *ViewModesPart::BuildMenu(QWidget *parent) const
 {
     FolderView &view = Panel().View();

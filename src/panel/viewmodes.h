@@ -56,7 +56,8 @@ bool IsViewCommand(int id);
 class ViewModesPart : public PanelPart
 {
 public:
-    explicit ViewModesPart(ViewFrame &panel) : PanelPart(panel) {}
+    // Besides the command, the menu is offered as "View" in the menu of the folder's background.
+    explicit ViewModesPart(ViewFrame &panel);
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CmdState &state) override;

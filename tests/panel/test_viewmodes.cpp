@@ -200,6 +200,38 @@ private Q_SLOTS:
         QCOMPARE(again.View().iconSize(), iconSize);
     }
 
+    // Without a panel toolbar, the menu of the folder's background is where users find the modes.
+    void backgroundMenuOffersViewModes()
+    {
+        Tree t;
+        fillTree(t);
+        auto panel = makePanel(0, t.pidl(QStringLiteral("a")));
+        QVERIFY(waitListed(*panel));
+        panel->View().setViewMode(4);
+        panel->View().clearSelection();
+        bool found = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            for (QAction *a : popup->actions()) {
+                if (a->menu() && a->text() == QStringLiteral("&View")) {
+                    for (QAction *m : a->menu()->actions()) {
+                        if (m->data().toInt() == ViewModeMenu::kLarge) {
+                            found = true;
+                            m->trigger();
+                        }
+                    }
+                }
+            }
+            popup->close();
+        });
+        panel->View().showContextMenu(panel->View().mapToGlobal(QPoint(5, 5)));
+        QVERIFY(found);
+        QCOMPARE(panel->View().viewMode(), 5);
+        QCOMPARE(panel->View().iconSize(), FolderView::kLargeIconSize);
+    }
+
     void stepButtonAndViewCommands_data()
     {
         QTest::addColumn<int>("startMode");

@@ -169,6 +169,8 @@ public:
     void setIncludeFilter(FolderProxy::IncludeFilter filter);
     // The host may veto the context menu (policy "DisableShellCxtMenu").
     void setContextMenuVeto(std::function<bool()> veto) { m_menuVeto = std::move(veto); }
+    // The host adds its own items to the menu of the folder's background (nothing selected).
+    void setBackgroundMenuHook(std::function<void(QMenu &)> hook) { m_backgroundMenuHook = std::move(hook); }
 
     QAbstractItemView *currentView() const;
     QTreeView *detailsView() const { return m_details; }
@@ -246,6 +248,7 @@ private:
     QString m_itemToFocus;
     bool m_quickRename = true;
     std::function<bool()> m_menuVeto;
+    std::function<void(QMenu &)> m_backgroundMenuHook;
     // Details columns per kind of folder: hidden columns and widths by property id, and the order.
     struct ColumnState
     {

@@ -305,8 +305,13 @@ void FolderView::showContextMenu(const QPoint &globalPos)
                 Msg(this, tr("Not everything could be deleted: %1").arg(QString::fromLocal8Bit(::strerror(e))), MB_OK | MB_ICONERROR);
         });
     }
-    if (selection.isEmpty())
+    if (selection.isEmpty()) {
+        if (m_backgroundMenuHook) {
+            menu.addSeparator();
+            m_backgroundMenuHook(menu);
+        }
         menu.addAction(tr("Re&fresh"), this, [this] { refresh(); });
+    }
     menu.addSeparator();
     menu.addAction(tr("P&roperties"), this, [this] { execEditCommand(CmdProperties); });
     menu.exec(globalPos);
