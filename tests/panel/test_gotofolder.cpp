@@ -13,6 +13,7 @@
 
 #include <QStandardPaths>
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
 
@@ -287,8 +288,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");         // the newest history entry
         QTest::addColumn<int>("messages");
         QTest::addColumn<int>("starts");
-        QTest::newRow("relative folder") << "b" << "b" << "b" << 0 << 0;
-        QTest::newRow("trailing slash stored without") << "b/" << "b" << "b" << 0 << 0;
+        QTest::newRow("relative folder") << "b" << "a/b" << "b" << 0 << 0;
+        QTest::newRow("trailing slash stored without") << "b/" << "a/b" << "b" << 0 << 0;
         QTest::newRow("missing is told") << "nope" << "a" << "nope" << 1 << 0;
         QTest::newRow("file is opened") << "f.txt" << "a" << "f.txt" << 0 << 1;
     }

@@ -1,9 +1,12 @@
 // The navigation menus: drive numbers of the volume table, the drives and network menus built from a
 // mount table, the title bar's navigation menu, and their policies.
 #include "companion/shell/volumetable.h"
+#include "mainframe/mainframe.h"
+#include "mainframe/panellayout.h"
 #include "panel/navmenus.h"
 #include "panelfixture.h"
 
+#include <QLabel>
 #include <QMenu>
 
 using namespace korv;
@@ -226,6 +229,51 @@ private Q_SLOTS:
         menu->defaultAction()->trigger();
         QCOMPARE(panel->CurrentPath(), t.path(QStringLiteral("a/b")));
         QTRY_COMPARE(panel->CurrentPath(), t.path(QStringLiteral("a")));
+    }
+
+    // Alt+F1 in the second panel: the first panel's drives below its title; choosing one makes the
+    // first panel active before it goes there. With one panel shown, it is the active panel's.
+    void firstPanelsDrivesFromTheSecond()
+    {
+        Tree t;
+        t.dirs({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("vol")});
+        const QByteArray table = mountLine(1, QStringLiteral("/"), "ext4", "/dev/zz0")
+            + mountLine(2, t.path(QStringLiteral("vol")), "ext4", "/dev/zz1");
+        QList<ViewFrame *> panels;
+        CMainFrame frame(*m_app, [&](int i, QWidget *parent) {
+            auto *p = new ViewFrame(i, *m_app, parent);
+            p->SetStartupFolder(t.path(i == 0 ? QStringLiteral("a") : QStringLiteral("b")), {});
+            panels.append(p);
+            return p;
+        });
+        QCOMPARE(panels.size(), 2);
+        for (ViewFrame *p : panels)
+            p->InitialUpdate();
+        QVERIFY(frame.SetActivePanel(panels[1], false));
+        NavMenusPart part(*panels[1]);
+        part.SetMountSource([table] { return parseMountInfo(table); });
+        QCOMPARE(&part.TargetPanel(32807), panels[0]);
+        QCOMPARE(&part.TargetPanel(32823), panels[0]);
+        QCOMPARE(&part.TargetPanel(32808), panels[1]);
+        QCOMPARE(&part.TargetPanel(38122), panels[1]);
+
+        QPoint where;
+        part.SetMenuRunner([&](QMenu *menu, const QPoint &pos) {
+            where = pos;
+            for (QAction *a : menu->actions()) {
+                if (a->text().startsWith(QLatin1String("vol ")))
+                    a->trigger();
+            }
+        });
+        QVERIFY(part.OnCommand(32807));
+        QLabel *title = panels[0]->TitleBar();
+        QCOMPARE(where, title->mapToGlobal(QPoint(0, title->height() + 1)));
+        QCOMPARE(frame.ActivePanel(), panels[0]);
+        QCOMPARE(panels[0]->CurrentPath(), t.path(QStringLiteral("vol")));
+        QCOMPARE(panels[1]->CurrentPath(), t.path(QStringLiteral("b")));
+
+        frame.Layout().Maximize(panels[1]);
+        QCOMPARE(&part.TargetPanel(32807), panels[1]);
     }
 };
 
