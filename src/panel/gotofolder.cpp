@@ -9,6 +9,7 @@
 #include "panel/viewframe.h"
 #include "settings/appopts.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
@@ -127,7 +128,8 @@ QString GoToFolderPart::Start(const GoToRequest &request)
         return RunProcess(request.program, request.args, request.workDir);
     case GoToRequest::Kind::OpenUrl:
         if (!QDesktopServices::openUrl(request.url))
-            return QObject::tr("No application is set to open \"%1\".").arg(request.url.toDisplayString());
+            return QCoreApplication::translate("korv::GoToFolder", "No application is set to open \"%1\".")
+                .arg(request.url.toDisplayString());
         return {};
     default:
         return {};
