@@ -1,6 +1,8 @@
 // The parts every panel is built with. A part that needs the others comes after them.
 #include "panel/columnsets.h"
+#include "panel/gotofolder.h"
 #include "panel/namefit.h"
+#include "panel/navmenus.h"
 #include "panel/viewframe.h"
 #include "panel/viewmodes.h"
 
@@ -11,6 +13,8 @@ void ViewFrame::addParts()
     AddPart(std::make_unique<ColumnSetsPart>(*this));
     AddPart(std::make_unique<ViewModesPart>(*this));
     AddPart(std::make_unique<NameColumnFit>(*this, m_app));
+    AddPart(std::make_unique<GoToFolderPart>(*this));
+    AddPart(std::make_unique<NavMenusPart>(*this));
 }
 
 } // namespace korv

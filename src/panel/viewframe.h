@@ -150,6 +150,12 @@ public:
 
     // Adds a part whose commands are offered before the panel's own.
     void AddPart(std::unique_ptr<PanelPart> part) { m_parts.push_back(std::move(part)); }
+    // What the parts use of the panel: the application, the policies as the panel's commands ask
+    // them, the main window (null outside one), the title bar menus drop down from.
+    AppServices &App() const { return m_app; }
+    bool PolicyOn(const char *name) const { return policyOn(name); }
+    CMainFrame *MainFrame() const { return mainFrame(); }
+    QLabel *TitleBar() const { return m_title; }
 
     // Where commands for the main window go (Quick Edit after ShowObject, 110); by default its router.
     void SetCommandPoster(std::function<void(int)> post) { m_post = std::move(post); }
