@@ -1,10 +1,16 @@
 // The parts every panel is built with. A part that needs the others comes after them.
+#include "panel/devicenotice.h"
+#include "panel/selectionsize.h"
+#include "panel/terminalpart.h"
 #include "panel/viewframe.h"
 
 namespace korv {
 
 void ViewFrame::addParts()
 {
+    AddPart(std::make_unique<SelectionSizePart>(*this));
+    AddPart(std::make_unique<TerminalPart>(*this));
+    AddPart(std::make_unique<DeviceNoticePart>(*this));
 }
 
 } // namespace korv

@@ -141,8 +141,24 @@ public:
 
     // Where the other panel is asked for (Match); by default the main window's passive panel.
     void SetOtherPanel(std::function<ViewFrame *()> other) { m_otherPanel = std::move(other); }
+    // What the parts need of the panel's surroundings.
+    AppServices &App() const { return m_app; }
+    bool PolicyOn(const char *name) const { return policyOn(name); }
+    // Deferred work runs once the panel has been left alone for a moment (also the parts').
+    void ScheduleDeferredWork() { m_deferred.start(); }
+
     // Adds a part whose commands are offered before the panel's own.
     void AddPart(std::unique_ptr<PanelPart> part) { m_parts.push_back(std::move(part)); }
+    // The part of that class, for those who show what it keeps (the status bar: the selection size).
+    template <class T>
+    T *FindPart() const
+    {
+        for (const std::unique_ptr<PanelPart> &part : m_parts) {
+            if (T *found = dynamic_cast<T *>(part.get()))
+                return found;
+        }
+        return nullptr;
+    }
 
     // Where commands for the main window go (Quick Edit after ShowObject, 110); by default its router.
     void SetCommandPoster(std::function<void(int)> post) { m_post = std::move(post); }
