@@ -31,6 +31,7 @@ public:
 private:
     void renew();
     void onMountsChanged();
+    void goToComputer();
 
     MountWatcher *m_watcher = nullptr;
     std::optional<MountEntry> m_volume;

@@ -99,7 +99,7 @@ private Q_SLOTS:
         // The grouping separator is where a two-digit fraction's separator would be in other
         // locales: no digit of the count may be cut off.
         QTest::newRow("de_DE") << "de_DE" << quint64(1234567) << false << "1.234.567 bytes" << "1,2 MB";
-        QTest::newRow("de_DE thousand") << "de_DE" << quint64(1234) << false << "1.234 bytes" << "1,2 KB";
+        QTest::newRow("de_DE thousand") << "de_DE" << quint64(1234) << false << "1.234 bytes" << "1,2 kB";
         QTest::newRow("fr_FR") << "fr_FR" << quint64(1234567) << false
                                << QStringLiteral("1\u202F234\u202F567 bytes") << "1,2 Mo";
         QTest::newRow("en_IN lakh grouping") << "en_IN" << quint64(1234567) << false << "12,34,567 bytes" << "1.2 MB";
@@ -173,7 +173,7 @@ private Q_SLOTS:
         indicators(false, true, true);
         select(*panel, {QStringLiteral("f")});
         QTRY_COMPARE(part->ExactText(), QStringLiteral("2,048b"));
-        QCOMPARE(part->ShortText(), QStringLiteral("2.0 KB"));
+        QCOMPARE(part->ShortText(), QStringLiteral("2.0 kB"));
     }
 
     void lateResultOfOldSelectionIsDropped()

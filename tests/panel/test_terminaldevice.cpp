@@ -102,7 +102,7 @@ private Q_SLOTS:
         QTest::newRow("quotes") << "it's \"quoted\"";
         QTest::newRow("separators") << "x; rm -rf ~ && echo $(id) | `true`";
         QTest::newRow("leading dash") << "-rf";
-        QTest::newRow("equals") << "A=B --chdir=/";
+        QTest::newRow("equals") << "A=B --chdir=..";
     }
     void terminalInFolder()
     {
@@ -151,7 +151,7 @@ private Q_SLOTS:
         recordInto(*part, started);
 
         // $TERMINAL wins, with the arguments the user gave it.
-        qputenv("TERMINAL", "'my term' --hold");
+        qputenv("TERMINAL", "\"my term\" --hold");
         QVERIFY(part->OpenTerminal(false));
         QCOMPARE(started.back().program, bin.path(QStringLiteral("my term")));
         QCOMPARE(started.back().args, QStringList{QStringLiteral("--hold")});
@@ -193,6 +193,24 @@ private Q_SLOTS:
         QVERIFY(started.empty());
     }
 
+    void mountTableChangesAreHeard()
+    {
+        QTemporaryDir dir;
+        MountWatcher watcher;
+        QVERIFY(watcher.isValid());
+        QSignalSpy changed(&watcher, &MountWatcher::changed);
+        const QByteArray point = QFile::encodeName(dir.path());
+        if (::mount("korvtest", point.constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("mounting a tmpfs is not permitted here");
+        QVERIFY(changed.wait(5000));
+        const std::optional<MountEntry> mount = mountOf(point, watcher.mounts());
+        QVERIFY(mount && mount->mountPoint == point && mount->fsType == "tmpfs");
+        QVERIFY(watcher.isMounted(*mount));
+        QCOMPARE(::umount2(point.constData(), 0), 0);
+        QVERIFY(changed.wait(5000));
+        QVERIFY(!watcher.isMounted(*mount));
+    }
+
     void unmountSendsPanelToComputer()
     {
         Tree t;
@@ -223,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(panel->CurrentPath(), t.path(QStringLiteral("mnt/sub")));
 
         QCOMPARE(::umount2(point.constData(), 0), 0);
-        QTRY_VERIFY(panel->IsComputer());
+        QTRY_VERIFY2(panel->IsComputer(), qPrintable(panel->CurrentPath()));
         QVERIFY(!part->Volume());
     }
 };

@@ -45,9 +45,9 @@ void MountWatcher::reread()
     m_mounts = parseMountInfo(text);
 }
 
-bool MountWatcher::isMounted(const MountEntry &mount) const
+bool isMountedIn(const QList<MountEntry> &mounts, const MountEntry &mount)
 {
-    for (const MountEntry &m : m_mounts) {
+    for (const MountEntry &m : mounts) {
         if (m.mountPoint == mount.mountPoint && m.source == mount.source && m.fsType == mount.fsType)
             return true;
     }

@@ -9,6 +9,10 @@ class QSocketNotifier;
 
 namespace korv {
 
+// Whether `mounts` still holds that file system at its point with the same source and type (a
+// different file system mounted at the same point later is not the same volume).
+bool isMountedIn(const QList<MountEntry> &mounts, const MountEntry &mount);
+
 // The mount table of this process, kept current: the kernel flags /proc/self/mountinfo with
 // POLLPRI whenever a file system is mounted or unmounted, and `changed` follows each such change
 // with the new table already read.
@@ -23,9 +27,8 @@ public:
 
     bool isValid() const { return m_fd >= 0; }
     const QList<MountEntry> &mounts() const { return m_mounts; }
-    // Whether a file system is still mounted at that point with the same source and type (a
-    // different file system mounted at the same point later is not the same volume).
-    bool isMounted(const MountEntry &mount) const;
+    // Whether that file system is still mounted (isMountedIn).
+    bool isMounted(const MountEntry &mount) const { return isMountedIn(m_mounts, mount); }
 
 Q_SIGNALS:
     void changed();
