@@ -480,7 +480,9 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event)
 void CMainFrame::installKeys()
 {
     KeyDispatcher::Hooks hooks;
-    hooks.context = [] { return keys::KeyContext::Normal; };
+    hooks.context = [this] {
+        return m_active && m_active->IsRenaming() ? keys::KeyContext::InPlaceEdit : keys::KeyContext::Normal;
+    };
     hooks.altLayout = [this] { return m_app.Opts().IsOn(AppOpts::AltKeyLayout); };
     hooks.runCommand = [this](int id) { return RunCommand(id); };
     hooks.shellKeyTarget = [this]() -> QWidget * { return m_active ? m_active->ViewWidget() : nullptr; };

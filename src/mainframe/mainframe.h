@@ -125,6 +125,7 @@ private:
     void maximizeOrSplit();
     void splitInDirection(bool vertical);
     void swapPanels();
+    void refreshAll();
     // Window commands.
     void maximizeRestore();
     void iconizeCommand();

@@ -83,6 +83,11 @@ void CMainFrame::closeEvent(QCloseEvent *event)
 
 void CMainFrame::storeLayout(bool keepFullScreen)
 {
+    // The panels first: what they keep in the main window's record goes out with it.
+    for (PaneHost *pane : m_panes) {
+        if (pane)
+            pane->SaveState();
+    }
     const bool fullScreen = IsFullScreen();
     m_frameOpts.Set(BoolOpts::Mask(FrameOpts::SecondPanelActive), ActivePane() == 1);
     m_frameOpts.Set(BoolOpts::Mask(FrameOpts::FullScreen), keepFullScreen && fullScreen);

@@ -13,6 +13,7 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtEndian>
 #include <unistd.h>
@@ -102,6 +103,10 @@ bool CMainFrame::OnCommand(int id)
     case cmd::EnableZipFolders:
         // The item is never enabled: there are no shell zip folders to switch here.
         return true;
+    case cmd::RefreshAll:
+        if (!PolicyOn("DisableMenuViewRefreshAll", true))
+            refreshAll();
+        return true;
     default:
         if (m_tools->OnCommand(id))
             return true;
@@ -154,6 +159,8 @@ bool CMainFrame::OnUpdateCommand(int id, CmdState &state)
         state.enabled = false;
         state.checked = false;
         return true;
+    case cmd::RefreshAll:
+        return true;
     default:
         if (m_tools->OnUpdateCommand(id, state))
             return true;
@@ -166,6 +173,18 @@ bool CMainFrame::OnUpdateCommand(int id, CmdState &state)
 }
 
 // ---- Panels ----
+
+void CMainFrame::refreshAll()
+{
+    for (PaneHost *pane : m_panes) {
+        if (pane) {
+            pane->ApplySettings();
+            pane->RefreshView(true);
+        }
+    }
+    statusBar()->update();
+    update();
+}
 
 void CMainFrame::switchPanels()
 {

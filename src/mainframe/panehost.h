@@ -36,6 +36,16 @@ public:
     // The panels' font and colours: an empty font string and the system colour value mean the
     // palette's own.
     virtual void ApplyFontAndColors(const QString &font, quint32 textColor, quint32 bkgColor) = 0;
+    // Refresh All: settings may have changed (history size, list options), then the listing is read
+    // again, keeping the folder and the focused item.
+    virtual void ApplySettings() = 0;
+    virtual void RefreshView(bool keepFocused) = 0;
+    // Writes the panel's record and history; the main window calls it on every way out (close,
+    // end of session, terminate) before it stores its own record.
+    virtual void SaveState() = 0;
+    // An item of the list is being renamed in place: only the renaming key table is in force, so
+    // that Tab moves the edit on instead of switching panels.
+    virtual bool IsRenaming() const = 0;
 
 Q_SIGNALS:
     // The user clicked into or focused the panel: it asks to become the active one.
@@ -61,6 +71,11 @@ public:
     void SetActive(bool active, bool takeFocus) override;
     void SetMaximized(bool) override {}
     void ApplyFontAndColors(const QString &font, quint32 textColor, quint32 bkgColor) override;
+    // A placeholder has no settings, listing or record of its own.
+    void ApplySettings() override {}
+    void RefreshView(bool) override {}
+    void SaveState() override {}
+    bool IsRenaming() const override { return false; }
 
     bool OnCommand(int) override { return false; }
     bool OnUpdateCommand(int, CmdState &) override { return false; }

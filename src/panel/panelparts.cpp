@@ -1,13 +1,19 @@
 // The parts every panel is built with. A part that needs the others comes after them.
+#include "panel/columnsets.h"
 #include "panel/devicenotice.h"
+#include "panel/namefit.h"
 #include "panel/selectionsize.h"
 #include "panel/terminalpart.h"
 #include "panel/viewframe.h"
+#include "panel/viewmodes.h"
 
 namespace korv {
 
 void ViewFrame::addParts()
 {
+    AddPart(std::make_unique<ColumnSetsPart>(*this));
+    AddPart(std::make_unique<ViewModesPart>(*this));
+    AddPart(std::make_unique<NameColumnFit>(*this, m_app));
     AddPart(std::make_unique<SelectionSizePart>(*this));
     AddPart(std::make_unique<TerminalPart>(*this));
     AddPart(std::make_unique<DeviceNoticePart>(*this));

@@ -75,8 +75,9 @@ ViewFrame::ViewFrame(int panelIndex, AppServices &app, QWidget *parent)
             post(38102);
     });
     connect(m_view, &FolderView::extraButtonClicked, this, [this](int which) { post(which == 1 ? 38106 : 38107); });
-    connect(m_view, &FolderView::viewModeChanged, this, [this](int mode, int) {
+    connect(m_view, &FolderView::viewModeChanged, this, [this](int mode, int iconSize) {
         m_state.SetFolderSettings(quint32(mode), m_state.ViewFlags());
+        m_state.SetNum(ViewState::IconSize, quint32(iconSize));
     });
     for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(m_view->detailsView()),
                                  static_cast<QAbstractItemView *>(m_view->listView())}) {
@@ -94,8 +95,6 @@ ViewFrame::ViewFrame(int panelIndex, AppServices &app, QWidget *parent)
     // The first view waits for the hand-over of a start-up folder, which comes right after the
     // main window is built; it is created at the first show or the first pass of the event loop.
     QTimer::singleShot(0, this, &ViewFrame::InitialUpdate);
-    if (CMainFrame *frame = mainFrame())
-        connect(frame, &CMainFrame::closed, this, &ViewFrame::SaveState);
 }
 
 ViewFrame::~ViewFrame() = default;
@@ -107,7 +106,7 @@ void ViewFrame::loadState()
     m_panelFilter.SetFlag(m_state.Num(ViewState::FilterFlags));
     SetQuickFilter(m_state.Str(ViewState::QuickFilter));
     m_history.Load();
-    m_view->setViewMode(int(m_state.ViewMode()));
+    m_view->setViewMode(int(m_state.ViewMode()), int(m_state.Num(ViewState::IconSize)));
 
     // The folder stored at exit, when it can still be shown; the Desktop otherwise.
     m_current = PIDL::desktop();
@@ -260,6 +259,14 @@ CMainFrame *ViewFrame::mainFrame() const
     return qobject_cast<CMainFrame *>(window());
 }
 
+FrameOpts *ViewFrame::FrameRecord() const
+{
+    if (m_frameRecord)
+        return m_frameRecord;
+    CMainFrame *frame = mainFrame();
+    return frame ? &frame->Opts() : nullptr;
+}
+
 void ViewFrame::post(int command)
 {
     if (m_post) {
@@ -330,7 +337,9 @@ void ViewFrame::ApplySettings()
 void ViewFrame::SaveState()
 {
     m_state.SetStr(ViewState::Selected, m_view->focusedItemName());
+    Q_EMIT stateSaving();
     m_state.SetFolderSettings(quint32(m_view->viewMode()), m_state.ViewFlags());
+    m_state.SetNum(ViewState::IconSize, quint32(m_view->iconSize()));
     m_state.SetBin(ViewState::PIDL, m_current.Persist());
     m_state.SetStr(ViewState::Path, m_path);
     m_state.SetStr(ViewState::FilterIncl, m_panelFilter.includeMasks().GetFilters());

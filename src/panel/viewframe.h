@@ -23,6 +23,7 @@ namespace korv {
 class AppServices;
 class AppOpts;
 class CMainFrame;
+class FrameOpts;
 class Policies;
 
 // Browse flags of a navigation (the shell browser's values); any other flag means absolute.
@@ -52,6 +53,7 @@ public:
     void ApplyFontAndColors(const QString &font, quint32 textColor, quint32 bkgColor) override;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CmdState &state) override;
+    bool IsRenaming() const override { return m_view->isRenaming(); }
 
     // --- Folder ----------------------------------------------------------------------------
     // Creates the first view, once; runs by itself at the first show or event-loop pass.
@@ -73,7 +75,7 @@ public:
     // Unless the policy is on: the special folder (Csidl), absolute, recorded.
     bool GoToSpecialFolder(int csidl, const char *policy);
     // Lists the folder again; a folder that disappeared sends the panel to the root of its volume.
-    void RefreshView(bool keepFocused);
+    void RefreshView(bool keepFocused) override;
     void ActivateView(bool active);
     bool IsActive() const { return m_active; }
     // Selects `path` in its folder, going there first when needed; with `openInEditor` the main
@@ -135,12 +137,16 @@ public:
 
     void ApplyListOptions();
     // Refresh All: the new history size, the list options.
-    void ApplySettings();
+    void ApplySettings() override;
     // At close: the record, the history.
-    void SaveState();
+    void SaveState() override;
 
     // Where the other panel is asked for (Match); by default the main window's passive panel.
     void SetOtherPanel(std::function<ViewFrame *()> other) { m_otherPanel = std::move(other); }
+    // The main window's Frame record (the column sets live there); a panel without a main window is
+    // given one, else it has none.
+    FrameOpts *FrameRecord() const;
+    void SetFrameRecord(FrameOpts *record) { m_frameRecord = record; }
     // What the parts need of the panel's surroundings.
     AppServices &App() const { return m_app; }
     bool PolicyOn(const char *name) const { return policyOn(name); }
@@ -166,6 +172,10 @@ public:
 Q_SIGNALS:
     // A new folder is shown (title, drive bars, tabs follow it).
     void folderChanged();
+    // The view is about to show another folder (the old one is still shown).
+    void viewReplacing();
+    // The panel is saving its state at exit.
+    void stateSaving();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -239,6 +249,7 @@ private:
     Runner m_runner;
     std::function<ViewFrame *()> m_otherPanel;
     std::function<void(int)> m_post;
+    FrameOpts *m_frameRecord = nullptr;
     std::vector<std::unique_ptr<PanelPart>> m_parts;
 };
 

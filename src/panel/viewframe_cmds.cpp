@@ -262,6 +262,11 @@ bool ViewFrame::OnCommand(int id)
     case 32847:
         m_view->invertSelection();
         return true;
+    case 295:
+        // Tab while an item is renamed: the edit is committed and moves to the next item.
+        if (m_view->isRenaming())
+            m_view->onQuickEditTabKey(false);
+        return true;
     default:
         return false;
     }
@@ -326,6 +331,9 @@ bool ViewFrame::OnUpdateCommand(int id, CmdState &state)
         return true;
     case 38206:
         state.enabled = HasView() && m_view->selectedCount() > 0;
+        return true;
+    case 295:
+        state.enabled = m_view->isRenaming();
         return true;
     default:
         return false;

@@ -43,6 +43,8 @@ bool ViewFrame::createView(PIDL folder, int activate, bool record, QString *erro
     ShellFolderPtr shellFolder = iShellFolder::BindToAbs(folder, error);
     if (!shellFolder || shellFolder->GetAttributesOf() == 0)
         return false;
+    if (m_folder && HasView())
+        Q_EMIT viewReplacing();
     if (!m_view->bind(shellFolder, error))
         return false;
 

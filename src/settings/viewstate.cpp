@@ -17,8 +17,10 @@ constexpr OptDef kViewStateTable[] = {
     {.name = "Selected", .type = OptType::String},
     {.name = "FW", .defNum = 150},
     {.name = "FWF", .defNum = 333},
+    // A size beyond the largest icons the view draws reads as the mode's own size.
+    {.name = "IconSize", .min = 0, .max = 256, .fixOnLoad = true},
 };
-static_assert(std::size(kViewStateTable) == ViewState::FWF + 1);
+static_assert(std::size(kViewStateTable) == ViewState::IconSize + 1);
 
 } // namespace
 

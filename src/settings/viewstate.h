@@ -8,7 +8,8 @@ namespace korv {
 class ViewState : public BoolOpts
 {
 public:
-    enum Value : int { Path, PIDL, FS, FilterIncl, FilterExcl, FilterFlags, QuickFilter, Selected, FW, FWF };
+    // IconSize: the view's icon size in pixels beside the mode in FS (0: the mode's own size).
+    enum Value : int { Path, PIDL, FS, FilterIncl, FilterExcl, FilterFlags, QuickFilter, Selected, FW, FWF, IconSize };
     enum Bit : int {
         FilterOn = 28,
         FolderBarHidden = 29,

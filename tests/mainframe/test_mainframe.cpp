@@ -22,6 +22,7 @@
 #include <QtTest>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <array>
 #include <csignal>
 
 using namespace korv;
@@ -91,6 +92,20 @@ QString text(int id)
 {
     return ResStr(id);
 }
+
+// A pane that counts what the main window asks of it, and where the frame record stood when it
+// was asked to save (a panel's part of that record must go out with it).
+class CountingPane : public PlaceholderPane
+{
+public:
+    using PlaceholderPane::PlaceholderPane;
+    void ApplySettings() override { ++applied; }
+    void RefreshView(bool keepFocused) override { refreshed += keepFocused ? 1 : 0; }
+    void SaveState() override { ++saved; }
+    int applied = 0;
+    int refreshed = 0;
+    int saved = 0;
+};
 
 } // namespace
 
@@ -411,6 +426,30 @@ private Q_SLOTS:
         // The session's own end keeps full screen for the next start.
         QVERIFY(stored.IsOn(FrameOpts::FullScreen));
         QVERIFY(!stored.IsOn(FrameOpts::SideBySide));
+    }
+
+    void panelsFollowRefreshAllAndClosing()
+    {
+        std::array<CountingPane *, 2> panes{};
+        CMainFrame frame(*m_app, [&](int index, QWidget *parent) {
+            panes[size_t(index)] = new CountingPane(parent);
+            return panes[size_t(index)];
+        });
+        frame.ApplyShowState(CMainFrame::Show::Normal);
+        frame.SetReady();
+        QVERIFY(frame.RunCommand(cmd::RefreshAll));
+        for (CountingPane *p : panes) {
+            QCOMPARE(p->applied, 1);
+            QCOMPARE(p->refreshed, 1);
+            QCOMPARE(p->saved, 0);
+        }
+        m_app->SetPolicies({QStringLiteral("DisableMenuViewRefreshAll")});
+        frame.RunCommand(cmd::RefreshAll);
+        QCOMPARE(panes[0]->applied, 1);
+        m_app->SetPolicies({});
+        QVERIFY(frame.close());
+        for (CountingPane *p : panes)
+            QCOMPARE(p->saved, 1);
     }
 
     void layoutSurvivesRestart()

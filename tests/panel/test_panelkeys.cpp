@@ -1,0 +1,63 @@
+// Keys that reach a panel inside the main window while it is in a special state.
+#include "mainframe/commands.h"
+#include "mainframe/mainframe.h"
+#include "panel/viewframe.h"
+#include "panelfixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace korv;
+using namespace korv::test;
+
+class TestPanelKeys : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tabWhileRenamingMovesTheEditNotThePanel()
+    {
+        TempStore store;
+        PanelApp app(store);
+        Tree t;
+        t.dirs({QStringLiteral("left"), QStringLiteral("right")});
+        t.file(QStringLiteral("left/a"));
+        t.file(QStringLiteral("left/b"));
+        std::array<ViewFrame *, 2> panels{};
+        CMainFrame frame(app, [&](int index, QWidget *parent) {
+            panels[size_t(index)] = new ViewFrame(index, app, parent);
+            panels[size_t(index)]->SetStartupFolder(t.path(index == 0 ? QStringLiteral("left") : QStringLiteral("right")), {});
+            return panels[size_t(index)];
+        });
+        frame.ApplyShowState(CMainFrame::Show::Normal);
+        frame.SetReady();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        ViewFrame &left = *panels[0];
+        QVERIFY(waitListed(left));
+        QCOMPARE(frame.ActivePane(), 0);
+
+        QVERIFY(left.View().selectByName(QStringLiteral("a")));
+        QVERIFY(left.View().beginRename());
+        QVERIFY(left.IsRenaming());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("a2"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+
+        // The first edit was committed and the next item is being renamed; the panels stayed.
+        QCOMPARE(frame.ActivePane(), 0);
+        QTRY_VERIFY(QFile::exists(t.path(QStringLiteral("left/a2"))));
+        QVERIFY(left.IsRenaming());
+        QCOMPARE(left.View().focusedItemName(), QStringLiteral("b"));
+
+        // Outside the edit, Tab is the key that switches panels again.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!left.IsRenaming());
+        QTest::keyClick(left.ViewWidget(), Qt::Key_Tab);
+        QCOMPARE(frame.ActivePane(), 1);
+    }
+};
+
+QTEST_MAIN(TestPanelKeys)
+#include "test_panelkeys.moc"
