@@ -6,11 +6,14 @@
 //   korvane-bench mkfile PATH BYTES           one file of pseudo-random content
 //   korvane-bench mktree DIR FILES FOLDERS    FILES files of 1 to 8 KiB spread over FOLDERS folders
 //   korvane-bench list DIR                   DIR listed, sorted, in the folder view's model
+//   korvane-bench panel DIR [RUNS]           the panel browsing to DIR, against ls -l
+//   korvane-bench mkfiles DIR N              N empty files and a subfolder, for "panel"
 //
 // Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
 // on failure, naming the object that failed.
 
 #include "bench_list.h"
+#include "bench_panel.h"
 #include "companion/fileop/fileop.h"
 #include "companion/fileop/fileopquestions.h"
 #include "companion/fileop/names.h"
@@ -34,7 +37,8 @@ namespace {
 int usage()
 {
     std::fputs("usage: korvane-bench copy SRC... DSTDIR | move SRC... DSTDIR | delete [--trash] PATH...\n"
-               "       korvane-bench mkfile PATH BYTES | mktree DIR FILES FOLDERS | list DIR\n",
+               "       korvane-bench mkfile PATH BYTES | mktree DIR FILES FOLDERS | list DIR\n"
+               "       korvane-bench panel DIR [RUNS] | mkfiles DIR N\n",
                stderr);
     return 2;
 }
@@ -93,6 +97,10 @@ int main(int argc, char **argv)
     const QByteArray cmd(argv[1]);
     if (cmd == "list")
         return benchList(argc, argv);
+    if (cmd == "panel")
+        return benchPanel(argc, argv);
+    if (cmd == "mkfiles")
+        return makeFlatFolder(argc, argv);
     if (cmd == "mkfile" && argc == 4) {
         QRandomGenerator rng(7);
         return writeRandom(absolute(argv[2]), QByteArray(argv[3]).toLongLong(), rng) ? 0 : 1;

@@ -15,6 +15,8 @@ public:
     explicit PanelPart(ViewFrame &panel) : m_panel(panel) {}
 
     ViewFrame &Panel() const { return m_panel; }
+    // The panel's deferred work, after its own.
+    virtual void DeferredWork() {}
 
 private:
     ViewFrame &m_panel;

@@ -1,8 +1,11 @@
 // The parts every panel is built with. A part that needs the others comes after them.
 #include "panel/columnsets.h"
 #include "panel/gotofolder.h"
-#include "panel/namefit.h"
 #include "panel/navmenus.h"
+#include "panel/devicenotice.h"
+#include "panel/namefit.h"
+#include "panel/selectionsize.h"
+#include "panel/terminalpart.h"
 #include "panel/viewframe.h"
 #include "panel/viewmodes.h"
 
@@ -15,6 +18,9 @@ void ViewFrame::addParts()
     AddPart(std::make_unique<NameColumnFit>(*this, m_app));
     AddPart(std::make_unique<GoToFolderPart>(*this));
     AddPart(std::make_unique<NavMenusPart>(*this));
+    AddPart(std::make_unique<SelectionSizePart>(*this));
+    AddPart(std::make_unique<TerminalPart>(*this));
+    AddPart(std::make_unique<DeviceNoticePart>(*this));
 }
 
 } // namespace korv

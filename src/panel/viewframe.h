@@ -147,6 +147,8 @@ public:
     // given one, else it has none.
     FrameOpts *FrameRecord() const;
     void SetFrameRecord(FrameOpts *record) { m_frameRecord = record; }
+    // Deferred work runs once the panel has been left alone for a moment (also the parts').
+    void ScheduleDeferredWork() { m_deferred.start(); }
 
     // Adds a part whose commands are offered before the panel's own.
     void AddPart(std::unique_ptr<PanelPart> part) { m_parts.push_back(std::move(part)); }
@@ -156,6 +158,16 @@ public:
     bool PolicyOn(const char *name) const { return policyOn(name); }
     CMainFrame *MainFrame() const { return mainFrame(); }
     QLabel *TitleBar() const { return m_title; }
+    // The part of that class, for those who show what it keeps (the status bar: the selection size).
+    template <class T>
+    T *FindPart() const
+    {
+        for (const std::unique_ptr<PanelPart> &part : m_parts) {
+            if (T *found = dynamic_cast<T *>(part.get()))
+                return found;
+        }
+        return nullptr;
+    }
 
     // Where commands for the main window go (Quick Edit after ShowObject, 110); by default its router.
     void SetCommandPoster(std::function<void(int)> post) { m_post = std::move(post); }

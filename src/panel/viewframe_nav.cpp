@@ -337,6 +337,8 @@ void ViewFrame::deferredWork()
             m_objectToShow.reset();
         }
     }
+    for (const std::unique_ptr<PanelPart> &part : m_parts)
+        part->DeferredWork();
 }
 
 } // namespace korv
