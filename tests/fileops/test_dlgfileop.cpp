@@ -36,6 +36,8 @@ private Q_SLOTS:
         m_store = std::make_unique<TempStore>();
         m_f = std::make_unique<FileOpsFrame>(*m_store);
         m_tree = std::make_unique<Tree>();
+        // Every case starts with an empty Trash, so what is found there is that case's doing.
+        QDir(QFile::decodeName(homeTrashPath())).removeRecursively();
     }
     void cleanup()
     {
@@ -57,7 +59,7 @@ private Q_SLOTS:
         QTest::newRow("rename one") << int(cmd::FileRename) << QStringList{"notes.txt"} << "notes.txt" << "File:"
                                     << "notes.txt";
         QTest::newRow("lengths differ") << int(cmd::FileRename) << QStringList{"img1.jpg", "img22.jpeg"}
-                                        << "img?*.jpe*" << "Selection:" << "2 objects";
+                                        << "img?*.jp?*" << "Selection:" << "2 objects";
         QTest::newRow("no extensions") << int(cmd::FileRename) << QStringList{"ab", "ac"} << "a?" << "Selection:"
                                        << "2 objects";
         QTest::newRow("copy several") << int(cmd::FileCopy) << QStringList{"a.txt", "b.txt"} << "*.*"

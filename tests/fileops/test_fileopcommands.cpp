@@ -3,10 +3,12 @@
 #include "fileopsfixture.h"
 
 #include "companion/fileop/coreio.h"
+#include "companion/fileop/trash.h"
 #include "companion/shell/specialfolders.h"
 #include "fileops/renamejournal.h"
 #include "settings/appopts.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 
 using namespace korv;
@@ -47,6 +49,7 @@ private Q_SLOTS:
         m_store = std::make_unique<TempStore>();
         m_f = std::make_unique<FileOpsFrame>(*m_store);
         m_tree = std::make_unique<Tree>();
+        QDir(QFile::decodeName(homeTrashPath())).removeRecursively();
     }
     void cleanup()
     {
@@ -222,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(QFile::rename(m_tree->path("src/a.txt"), m_tree->path("src/x.txt")));
         m_f->ops->Journal().Start(QFile::encodeName(m_tree->path("src")));
         m_f->ops->Journal().Add("a.txt", "x.txt");
-        QTest::keyClick(m_f->panel(0).View().currentView(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(static_cast<QWidget *>(m_f->panel(0).View().currentView()), Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(QFile::exists(m_tree->path("src/a.txt")));
         QVERIFY(!m_f->ops->Journal().HasFolder());
 
@@ -232,7 +235,7 @@ private Q_SLOTS:
         FileOpEnv env;
         env.questions = &questions;
         m_f->ops->SetEnv(&env);
-        QTest::keyClick(m_f->panel(0).View().currentView(), Qt::Key_Delete, Qt::ShiftModifier);
+        QTest::keyClick(static_cast<QWidget *>(m_f->panel(0).View().currentView()), Qt::Key_Delete, Qt::ShiftModifier);
         m_f->ops->SetEnv(nullptr);
         QVERIFY(!QFile::exists(m_tree->path("src/b.txt")));
         QCOMPARE(questions.asked.size(), 1); // the engine's own confirmation
