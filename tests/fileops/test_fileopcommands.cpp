@@ -136,7 +136,13 @@ private Q_SLOTS:
         MsgRecorder msgs(IDOK);
         bool modalSeen = false;
         QTimer watch;
-        connect(&watch, &QTimer::timeout, [&] { modalSeen |= QApplication::activeModalWidget() != nullptr; });
+        connect(&watch, &QTimer::timeout, [&] {
+            // A window left waiting would hang the run: it is noted, and closed.
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                modalSeen = true;
+                QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+            }
+        });
         watch.start(0);
         m_f->frame->RunCommand(cmd::FileDelete);
         watch.stop();
