@@ -13,6 +13,7 @@
 #include "companion/regkey.h"
 #include "companion/strings.h"
 #include "companion/sysprogress.h"
+#include "fileops/fileops.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
 #include "panel/viewframe.h"
@@ -110,9 +111,16 @@ bool KorvApp::InitInstance()
         OpenPleaseWait(false);
 
     // 21. The main window.
-    m_mainFrame = new CMainFrame(*this, [this](int index, QWidget *parent) -> PaneHost * {
-        return new ViewFrame(index, *this, parent);
+    // The file commands equip each panel as it is built, then belong to the window.
+    auto fileOps = std::make_unique<FileOps>();
+    FileOps *ops = fileOps.get();
+    m_mainFrame = new CMainFrame(*this, [this, ops](int index, QWidget *parent) -> PaneHost * {
+        auto *panel = new ViewFrame(index, *this, parent);
+        ops->AttachPanel(*panel);
+        return panel;
     });
+    ops->SetMainFrame(m_mainFrame);
+    m_mainFrame->AddCommandPart(std::move(fileOps));
     m_mainFrame->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_mainFrame, &QObject::destroyed, this, [this] { quit(); });
     m_policies.SetHwnd(m_mainFrame);

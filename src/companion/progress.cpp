@@ -74,6 +74,7 @@ public:
         m_width = fontMetrics().averageCharWidth() * 70;
         m_bar->setFixedWidth(m_width);
 
+        m_modalAtOpen = QApplication::activeModalWidget();
         m_shown.start();
         connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
         m_timer.start(100);
@@ -117,12 +118,22 @@ public:
             m_bar->setValue(int(pos - lower));
         }
         m_cancel->setVisible(m_state->cancellable);
-        if (!isVisible() && m_shown.elapsed() >= m_delayMs)
+        if (!isVisible() && m_shown.elapsed() >= m_delayMs && !questionUp())
             show();
     }
 
 private:
+    // A question the work asked since it began (replace, confirm): coming up over it would hide
+    // it and take the keys meant for it (Enter would cancel), so the window waits until it is
+    // answered.
+    bool questionUp() const
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        return modal && modal != this && modal != m_modalAtOpen;
+    }
+
     std::shared_ptr<ProgressState> m_state;
+    QPointer<QWidget> m_modalAtOpen;
     int m_delayMs;
     QLabel *m_labels[Progress::kLines] = {};
     QProgressBar *m_bar = nullptr;

@@ -1,0 +1,236 @@
+// The file operation dialog's OK: the request is built, checked and run or handed over.
+#include "fileops/dlgfileop.h"
+
+#include "companion/fileop/trash.h"
+#include "companion/msgbox.h"
+#include "companion/pathutil.h"
+#include "companion/policies.h"
+#include "companion/shell/volumes.h"
+#include "fileops/fileops.h"
+#include "mainframe/commands.h"
+#include "mainframe/histcombo.h"
+#include "mainframe/mainframe.h"
+#include "panel/viewframe.h"
+#include "settings/frameopts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace korv {
+
+namespace {
+
+constexpr int kMaxCounter = 32767;
+
+// A typed destination as a full path: "~" is the home folder, and a relative path starts in the
+// From folder. It is then resolved the way the kernel will walk it (links, ".."), so the policy
+// check and the operation see the same folder.
+QString fullDestination(const QString &typed, const QString &fromFolder)
+{
+    QString path = typed.trimmed();
+    if (path.isEmpty())
+        path = fromFolder;
+    else if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    else if (!path.startsWith(QLatin1Char('/')))
+        path = fromFolder + QLatin1Char('/') + path;
+    const QString resolved = resolvePhysical(path);
+    return resolved.isEmpty() ? path : resolved;
+}
+
+} // namespace
+
+bool DlgFileOp::processOk()
+{
+    const int id = m_setup.command;
+    FileOpData &req = *m_request;
+    ViewFrame *active = m_ops.ActivePanel();
+    FrameOpts &frame = m_ops.Frame();
+
+    // 1. The item that is to have the focus once the selection is gone.
+    req.error = FileOpErr::None;
+    req.errorPath.clear();
+    if ((id == cmd::FileMove || id == cmd::FileDelete) && active)
+        req.focusAfter = QFile::encodeName(active->View().nextUnselectedItem());
+
+    // 2. The source.
+    if (m_renameFrom)
+        m_renameFrom->Commit();
+    req.srcType = FileOpSrcType::DataObject;
+    if (req.items.isEmpty())
+        req.items.Init(m_setup.selection.absoluteItems());
+    req.src.items = &req.items;
+    req.src.fromPattern = nullptr;
+
+    // 3. The delete options.
+    const bool recycle = m_silent || RecycleChecked();
+    const bool wipe = !recycle && m_wipe && m_wipe->isChecked();
+
+    // 4. Rename options.
+    if (id == cmd::FileRename) {
+        req.sourceSpec = m_setup.fromFolder + QLatin1Char('/') + m_renameFrom->currentText();
+        frame.Set(BoolOpts::Mask(FrameOpts::RenameStarForStar), m_starForStar->isChecked());
+        frame.Set(BoolOpts::Mask(FrameOpts::RenameAutoIncrement), m_autoIncrement->isChecked());
+        frame.Set(BoolOpts::Mask(FrameOpts::RenameReuseStart), m_reuseStart->isChecked());
+        const int start = m_start->value();
+        if (m_autoIncrement->isChecked() && (start < 0 || start > kMaxCounter)) {
+            MsgFmt(this, 2048, MB_OK | MB_ICONERROR, kMaxCounter);
+            keepOpen(m_start);
+            return false;
+        }
+        frame.SetNum(FrameOpts::RenAutoIncrement, quint32(start));
+        if (m_starForStar->isChecked())
+            req.src.fromPattern = &req.sourceSpec;
+    }
+
+    // 5. Whether the operation still asks before deleting.
+    bool noConfirm = false;
+    if (id == cmd::FileDelete && !decideDelete(&noConfirm)) {
+        keepOpen(nullptr);
+        return false;
+    }
+
+    // 6. The destination.
+    if (id != cmd::FileDelete) {
+        m_renameTo->Commit();
+        req.renameTo = m_renameTo->currentText();
+        const QString typed = id == cmd::FileRename ? m_setup.fromFolder : m_to->text();
+        req.destFolder = QFile::encodeName(fullDestination(typed, m_setup.fromFolder));
+    }
+
+    // 7, 8.
+    m_ops.Journal().Clear();
+    if (req.renameTo.isEmpty())
+        req.renameTo = QStringLiteral("*.*");
+
+    // 9. The administrator's root paths.
+    if (!checkDestination()) {
+        FileOps::ReportError(this, req, QString());
+        keepOpen(nullptr);
+        return false;
+    }
+
+    // 10. The operation.
+    bool onWorker = false;
+    switch (id) {
+    case cmd::FileCopy:
+        req.operation = FileOp::Copy;
+        onWorker = true;
+        break;
+    case cmd::FileMove:
+        req.operation = FileOp::Move;
+        onWorker = true;
+        break;
+    case cmd::FileRename:
+        req.operation = FileOp::Rename;
+        if (frame.IsOn(FrameOpts::RenameAutoIncrement))
+            req.counter = qint32(frame.Num(FrameOpts::RenAutoIncrement));
+        break;
+    case cmd::FileDelete:
+        req.operation = (recycle || !wipe) ? FileOp::Delete : (Passes() == 1 ? FileOp::Wipe3 : FileOp::Wipe1);
+        if (!recycle)
+            req.flags &= ~FOF_ALLOWUNDO;
+        if (noConfirm)
+            req.flags |= FOF_NOCONFIRMATION;
+        onWorker = m_wipeChoice;
+        break;
+    default:
+        return false;
+    }
+
+    // 11. Handed to a worker thread: the request is the worker's from here on.
+    if (onWorker) {
+        if (active)
+            req.owner = &active->View();
+        m_ops.StartOperation(std::move(m_request));
+        m_request = std::make_unique<FileOpData>();
+        return true;
+    }
+    return runAtOnce();
+}
+
+bool DlgFileOp::decideDelete(bool *noConfirm)
+{
+    *noConfirm = false;
+    if (m_silent) {
+        *noConfirm = true;
+        return true;
+    }
+    if (RecycleChecked()) {
+        if (CanRecycle(m_setup.fromFolder))
+            return true;
+        // The volume has no Trash (and none can be made on it): deleting for good is the only
+        // way, and the user says so here once rather than once per object.
+        const std::optional<MountEntry> mount = mountOf(QFile::encodeName(m_setup.fromFolder));
+        const QString root = mount ? QFile::decodeName(mount->mountPoint) : m_setup.fromFolder;
+        if (MsgFmt(this, 2042, MB_YESNO | MB_ICONWARNING, {QStringLiteral("drive "), root}) != IDYES)
+            return false;
+        *noConfirm = true;
+        m_request->flags &= ~FOF_WANTNUKEWARNING;
+        return true;
+    }
+    if (m_wipe->isChecked()) {
+        if (Msg(this, 2068, MB_YESNO | MB_ICONWARNING) != IDYES)
+            return false;
+        *noConfirm = true;
+    }
+    return true;
+}
+
+bool DlgFileOp::checkDestination()
+{
+    FileOpData &req = *m_request;
+    if (req.destFolder.isEmpty())
+        return true;
+    const Policies &p = m_ops.GetPolicies();
+    const QString dest = QFile::decodeName(req.destFolder);
+    if (p.IsUnderRootPath(0, dest) || (p.IsRestrictedRootPath(1) && p.IsUnderRootPath(1, dest)))
+        return true;
+    req.error = FileOpErr::DestinationRefused;
+    req.errorPath = req.destFolder;
+    return false;
+}
+
+bool DlgFileOp::runAtOnce()
+{
+    FileOpData &req = *m_request;
+    const bool rename = req.operation == FileOp::Rename;
+    RenameJournal &journal = m_ops.Journal();
+    if (rename)
+        journal.Start(req.destFolder);
+    RenameCallback onRename;
+    if (rename)
+        onRename = [&journal](void *, const QByteArray &oldName, const QByteArray &newName) {
+            journal.Add(oldName, newName);
+        };
+    QWidget *owner = m_ops.MainFrame() ? static_cast<QWidget *>(m_ops.MainFrame()) : this;
+    const int result = FileOp_DoWork(owner, req.operation, req.flags, req.srcType, &req.src, req.destFolder,
+                                     req.renameTo, onRename, nullptr, &req.counter, &req.error, &req.errorPath,
+                                     m_ops.Env());
+    req.result = quint32(result);
+    if (rename && result == 0)
+        journal.Clear();
+    if (result != 0) {
+        FrameOpts &frame = m_ops.Frame();
+        if (req.counter != -1 && !frame.IsOn(FrameOpts::RenameReuseStart))
+            frame.SetNum(FrameOpts::RenAutoIncrement, quint32(req.counter));
+        if (!req.focusAfter.isEmpty()) {
+            if (ViewFrame *active = m_ops.ActivePanel())
+                active->SetItemToFocus(QFile::decodeName(req.focusAfter));
+        }
+    }
+    if (result != 0 && req.error == FileOpErr::None) {
+        m_ops.FileOpRefresh();
+        return true;
+    }
+    FileOps::ReportError(m_silent ? owner : this, req,
+                         GetSHFileOperationErrorText(GetSHFileOperationError()));
+    keepOpen(nullptr);
+    return false;
+}
+
+} // namespace korv

@@ -1,0 +1,34 @@
+#include "fileops/fileopwork.h"
+
+#include "companion/fileop/fileop.h"
+#include "fileops/fileops.h"
+#include "mainframe/mainframe.h"
+
+namespace korv {
+
+FileOpWork::FileOpWork(FileOps &ops, std::unique_ptr<FileOpData> request)
+    : m_ops(&ops)
+    , m_request(std::move(request))
+    , m_owner(ops.MainFrame())
+    , m_env(ops.Env())
+{
+}
+
+FileOpWork::~FileOpWork() = default;
+
+void FileOpWork::Work()
+{
+    m_request->result = 1;
+    // The owner window only parents the questions and the progress window, which the engine
+    // shows on the UI thread.
+    if (FileOp_DoWork(*m_request, m_owner, m_env) == 0 && m_request->error == FileOpErr::ShellError)
+        m_shellText = GetSHFileOperationErrorText(GetSHFileOperationError());
+}
+
+void FileOpWork::Completed()
+{
+    if (m_ops)
+        m_ops->Completed(*m_request, m_shellText);
+}
+
+} // namespace korv

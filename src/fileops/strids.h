@@ -1,0 +1,16 @@
+#pragma once
+
+namespace korv {
+
+// String-table numbers of the file operation texts that have no number of their own (9500-9599;
+// messages with a number of their own are used by that number).
+enum FileOpsStrId : int {
+    IDS_FILEOP_OBJECTS = 9501,           // "%d objects"
+    IDS_FILEOP_BROWSE_TITLE = 9502,      // "Select the destination folder:"
+    IDS_FILEOP_CLIPBOARD_NOTE = 9503,
+    IDS_UNDO_RENAME_FAILED = 9504,
+    IDS_UNDO_FAILED = 9505,
+    IDS_DELETE_FAILED = 9506,
+};
+
+} // namespace korv
