@@ -1,9 +1,9 @@
 // The parts every panel is built with. A part that needs the others comes after them.
 #include "panel/columnsets.h"
-#include "panel/gotofolder.h"
-#include "panel/navmenus.h"
 #include "panel/devicenotice.h"
+#include "panel/gotofolder.h"
 #include "panel/namefit.h"
+#include "panel/navmenus.h"
 #include "panel/selectionsize.h"
 #include "panel/terminalpart.h"
 #include "panel/viewframe.h"
