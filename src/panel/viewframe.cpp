@@ -99,6 +99,20 @@ ViewFrame::ViewFrame(int panelIndex, AppServices &app, QWidget *parent)
 
 ViewFrame::~ViewFrame() = default;
 
+void ViewFrame::AddTopBar(QWidget *bar, int order)
+{
+    auto *box = static_cast<QVBoxLayout *>(layout());
+    // Bars sit after the title (index 0), sorted by their order.
+    int at = 1;
+    for (const auto &[o, w] : m_topBars) {
+        if (o <= order)
+            ++at;
+    }
+    bar->setParent(this);
+    box->insertWidget(at, bar);
+    m_topBars.emplace_back(order, bar);
+}
+
 void ViewFrame::loadState()
 {
     m_state.Load();

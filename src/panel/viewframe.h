@@ -150,6 +150,10 @@ public:
     // Deferred work runs once the panel has been left alone for a moment (also the parts').
     void ScheduleDeferredWork() { m_deferred.start(); }
 
+    // A bar of the panel (toolbar 0, drive bar 1, ...): placed between the title and the list, in
+    // the order of `order`. The panel owns it from then on.
+    void AddTopBar(QWidget *bar, int order);
+
     // Adds a part whose commands are offered before the panel's own.
     void AddPart(std::unique_ptr<PanelPart> part) { m_parts.push_back(std::move(part)); }
     // What the parts use of the panel: the application, the policies as the panel's commands ask
@@ -254,6 +258,7 @@ private:
     std::function<void(int)> m_post;
     FrameOpts *m_frameRecord = nullptr;
     std::vector<std::unique_ptr<PanelPart>> m_parts;
+    std::vector<std::pair<int, QWidget *>> m_topBars;
 };
 
 } // namespace korv
