@@ -105,6 +105,15 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A panel of `app` started in `folder` with its first view made, as the main window would.
+inline std::unique_ptr<ViewFrame> openPanel(PanelApp &app, int index, const QString &folder)
+{
+    auto panel = std::make_unique<ViewFrame>(index, app);
+    panel->SetStartupFolder(folder, {});
+    panel->InitialUpdate();
+    return panel;
+}
+
 // Waits until the panel's folder is listed.
 inline bool waitListed(ViewFrame &panel)
 {

@@ -57,10 +57,7 @@ class TestGoToFolder : public QObject
 
     std::unique_ptr<ViewFrame> makePanel(const QString &start)
     {
-        auto panel = std::make_unique<ViewFrame>(0, *m_app);
-        panel->SetStartupFolder(start, {});
-        panel->InitialUpdate();
-        return panel;
+        return openPanel(*m_app, 0, start);
     }
 
 private Q_SLOTS:

@@ -43,10 +43,7 @@ class TestNavMenus : public QObject
 
     std::unique_ptr<ViewFrame> makePanel(int index, const QString &start)
     {
-        auto panel = std::make_unique<ViewFrame>(index, *m_app);
-        panel->SetStartupFolder(start, {});
-        panel->InitialUpdate();
-        return panel;
+        return openPanel(*m_app, index, start);
     }
 
 private Q_SLOTS:

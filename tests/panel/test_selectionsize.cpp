@@ -53,10 +53,7 @@ class TestSelectionSize : public QObject
 
     std::unique_ptr<ViewFrame> makePanel(const Tree &t)
     {
-        auto panel = std::make_unique<ViewFrame>(0, *m_app);
-        panel->SetStartupFolder(t.path(), {});
-        panel->InitialUpdate();
-        return panel;
+        return openPanel(*m_app, 0, t.path());
     }
     void indicators(bool adaptive, bool exact, bool compact = false)
     {

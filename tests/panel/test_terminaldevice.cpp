@@ -69,10 +69,7 @@ class TestTerminalDevice : public QObject
 
     std::unique_ptr<ViewFrame> makePanel(const QString &folder)
     {
-        auto panel = std::make_unique<ViewFrame>(0, *m_app);
-        panel->SetStartupFolder(folder, {});
-        panel->InitialUpdate();
-        return panel;
+        return openPanel(*m_app, 0, folder);
     }
     static std::vector<Started> *recordInto(TerminalPart &part, std::vector<Started> &started)
     {

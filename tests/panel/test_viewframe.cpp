@@ -35,10 +35,7 @@ class TestViewFrame : public QObject
 
     std::unique_ptr<ViewFrame> makePanel(int index, const PIDL &start)
     {
-        auto panel = std::make_unique<ViewFrame>(index, *m_app);
-        panel->SetStartupFolder(start.toPath(), {});
-        panel->InitialUpdate();
-        return panel;
+        return openPanel(*m_app, index, start.toPath());
     }
 
 private Q_SLOTS:

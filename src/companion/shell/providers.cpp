@@ -50,26 +50,6 @@ ShellItem virtualFolderItem(const PIDL &parent, const QByteArray &id, quint32 at
     return shared;
 }
 
-bool isRemovable(const MountEntry &m)
-{
-    if (m.mountPoint.startsWith("/media/") || m.mountPoint.startsWith("/run/media/"))
-        return true;
-    if (!m.source.startsWith("/dev/"))
-        return false;
-    // /dev/sdb1 -> /sys/class/block/sdb1/../removable (the whole disk's flag).
-    const QString device = QFile::symLinkTarget(QFile::decodeName(m.source));
-    QString name = QFile::decodeName(m.source.mid(5));
-    if (!device.isEmpty())
-        name = device.mid(device.lastIndexOf(QLatin1Char('/')) + 1);
-    for (const QString &candidate : {QStringLiteral("/sys/class/block/%1/removable").arg(name),
-                                     QStringLiteral("/sys/class/block/%1/../removable").arg(name)}) {
-        QFile flag(candidate);
-        if (flag.open(QIODevice::ReadOnly))
-            return flag.read(4).trimmed() == "1";
-    }
-    return false;
-}
-
 // statvfs, given up after a short wait: a dead network server must not stall the listing.
 bool spaceWithin(const QByteArray &path, std::chrono::milliseconds wait, qint64 *freeBytes, qint64 *totalBytes)
 {
@@ -110,7 +90,7 @@ ShellItem volumeItem(const PIDL &parent, const MountEntry &m, bool local)
                                                 root ? QCoreApplication::translate("korv::Namespace", "File System")
                                                      : virtualItemName(parent, segment));
     ShellItem shared(item);
-    const bool removable = local && isRemovable(m);
+    const bool removable = local && isRemovableMount(m);
     quint32 attributes = Sfgao::Folder | Sfgao::FileSystem | Sfgao::FileSysAncestor | Sfgao::HasSubfolder
         | Sfgao::Browsable | Sfgao::Storage | Sfgao::DropTarget | Sfgao::HasPropSheet | Sfgao::CanLink;
     if (removable)

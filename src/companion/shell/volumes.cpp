@@ -183,4 +183,24 @@ std::optional<PIDL> MakeRoot(const PIDL &pidl)
     return PIDL::fromNativePath("/");
 }
 
+bool isRemovableMount(const MountEntry &m)
+{
+    if (m.mountPoint.startsWith("/media/") || m.mountPoint.startsWith("/run/media/"))
+        return true;
+    if (!m.source.startsWith("/dev/"))
+        return false;
+    // /dev/sdb1 -> /sys/class/block/sdb1/../removable (the whole disk's flag).
+    const QString device = QFile::symLinkTarget(QFile::decodeName(m.source));
+    QString name = QFile::decodeName(m.source.mid(5));
+    if (!device.isEmpty())
+        name = device.mid(device.lastIndexOf(QLatin1Char('/')) + 1);
+    for (const QString &candidate : {QStringLiteral("/sys/class/block/%1/removable").arg(name),
+                                     QStringLiteral("/sys/class/block/%1/../removable").arg(name)}) {
+        QFile flag(candidate);
+        if (flag.open(QIODevice::ReadOnly))
+            return flag.read(4).trimmed() == "1";
+    }
+    return false;
+}
+
 } // namespace korv

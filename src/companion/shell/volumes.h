@@ -41,6 +41,8 @@ bool volumeSpace(const QByteArray &nativePath, qint64 *freeBytes, qint64 *totalB
 // A user's name for a volume: its label (from /dev/disk/by-label) or the last component of its
 // mount point; "File System" for "/".
 QString volumeDisplayName(const MountEntry &mount);
+// Media that come and go: mounted below /media or /run/media, or a device the kernel calls removable.
+bool isRemovableMount(const MountEntry &mount);
 
 // The root of the volume that holds the item (PIDL::MakeRoot): the list of its mount point; the
 // file-system root when nothing better is known; nothing for items outside the file system.

@@ -1,33 +1,10 @@
 #include "companion/shell/volumetable.h"
 
-#include <QFile>
 #include <QMutexLocker>
 
 #include <algorithm>
 
 namespace korv {
-
-namespace {
-
-bool kernelSaysRemovable(const QByteArray &source)
-{
-    if (!source.startsWith("/dev/"))
-        return false;
-    // /dev/sdb1 -> /sys/class/block/sdb1/../removable (the whole disk's flag).
-    const QString device = QFile::symLinkTarget(QFile::decodeName(source));
-    QString name = QFile::decodeName(source.mid(5));
-    if (!device.isEmpty())
-        name = device.mid(device.lastIndexOf(QLatin1Char('/')) + 1);
-    for (const QString &candidate : {QStringLiteral("/sys/class/block/%1/removable").arg(name),
-                                     QStringLiteral("/sys/class/block/%1/../removable").arg(name)}) {
-        QFile flag(candidate);
-        if (flag.open(QIODevice::ReadOnly))
-            return flag.read(4).trimmed() == "1";
-    }
-    return false;
-}
-
-} // namespace
 
 DriveType driveTypeOf(const MountEntry &mount)
 {
@@ -37,8 +14,7 @@ DriveType driveTypeOf(const MountEntry &mount)
         return DriveType::CdRom;
     if (mount.fsType == "tmpfs" || mount.fsType == "ramfs")
         return DriveType::RamDisk;
-    if (mount.mountPoint.startsWith("/media/") || mount.mountPoint.startsWith("/run/media/")
-        || kernelSaysRemovable(mount.source))
+    if (isRemovableMount(mount))
         return DriveType::Removable;
     return DriveType::Fixed;
 }
