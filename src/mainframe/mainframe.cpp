@@ -94,6 +94,7 @@ CMainFrame::CMainFrame(AppServices &app, PaneFactory paneFactory)
 
     applyFontAndColors();
     UpdateTitle();
+    createStatusBar();
     installKeys();
     installSessionHandling();
     connect(m_operations, &RunningOperations::operationFinished, this, [this] {

@@ -18,6 +18,7 @@ class QToolBar;
 namespace korv {
 
 class AppServices;
+class CmdStatBar;
 class KeyDispatcher;
 class MainMenu;
 class NotificationIcon;
@@ -80,6 +81,8 @@ public:
     int ActivePane() const;
 
     CommandRouter &Router() { return m_router; }
+    // The status bar with the indicators (and, later, the command prompt).
+    CmdStatBar *StatBar() const { return m_statBar; }
     MainMenu &Menu() { return *m_menu; }
     ActivatedWindows &Windows() { return m_windows; }
     RunningOperations &Operations() { return *m_operations; }
@@ -119,6 +122,7 @@ private:
     void restorePlacement();
     void installKeys();
     void installSessionHandling();
+    void createStatusBar();
 
     // Panel commands.
     void switchPanels();
@@ -171,6 +175,7 @@ private:
     KeyDispatcher *m_keys = nullptr;
     QToolBar *m_mainToolBar = nullptr;
     QToolBar *m_driveBar = nullptr;
+    CmdStatBar *m_statBar = nullptr;
 };
 
 } // namespace korv

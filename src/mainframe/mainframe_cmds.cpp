@@ -2,6 +2,7 @@
 // and the Tools commands it carries out itself.
 #include "companion/msgbox.h"
 #include "mainframe/appservices.h"
+#include "mainframe/cmdstatbar.h"
 #include "mainframe/colorref.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
@@ -182,7 +183,8 @@ void CMainFrame::refreshAll()
             pane->RefreshView(true);
         }
     }
-    statusBar()->update();
+    if (m_statBar)
+        m_statBar->RebuildIndicators();
     update();
 }
 

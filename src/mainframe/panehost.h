@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace korv {
@@ -16,6 +18,20 @@ class PaneHost : public QWidget, public CmdTarget
 
 public:
     using QWidget::QWidget;
+
+    // What the status bar shows of the panel: its counts and the texts it keeps for the total size
+    // of its selected files. The panel's parts know these, so they install the provider; a pane
+    // without one has nothing to show.
+    struct StatusFacts
+    {
+        int items = 0;
+        int selected = 0;
+        QString exactSize;
+        QString shortSize;
+    };
+    using StatusFactsFn = std::function<StatusFacts()>;
+    void SetStatusFacts(StatusFactsFn facts) { m_statusFacts = std::move(facts); }
+    StatusFacts Facts() const { return m_statusFacts ? m_statusFacts() : StatusFacts{}; }
 
     // 0 for the first pane (left or top), 1 for the second. Swapping the panes exchanges them.
     int PanelIndex() const { return m_index; }
@@ -50,9 +66,12 @@ public:
 Q_SIGNALS:
     // The user clicked into or focused the panel: it asks to become the active one.
     void activationRequested();
+    // Something the status bar shows of the panel changed (counts, selection size, folder).
+    void statusFactsChanged();
 
 private:
     int m_index = 0;
+    StatusFactsFn m_statusFacts;
 };
 
 // An empty pane standing in for a panel: it shows the folder it was given and takes part in

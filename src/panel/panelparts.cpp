@@ -5,6 +5,7 @@
 #include "panel/namefit.h"
 #include "panel/navmenus.h"
 #include "panel/selectionsize.h"
+#include "panel/statusfacts.h"
 #include "panel/terminalpart.h"
 #include "panel/viewframe.h"
 #include "panel/viewmodes.h"
@@ -19,6 +20,7 @@ void ViewFrame::addParts()
     AddPart(std::make_unique<GoToFolderPart>(*this));
     AddPart(std::make_unique<NavMenusPart>(*this));
     AddPart(std::make_unique<SelectionSizePart>(*this));
+    AddPart(std::make_unique<StatusFactsPart>(*this));
     AddPart(std::make_unique<TerminalPart>(*this));
     AddPart(std::make_unique<DeviceNoticePart>(*this));
 }
