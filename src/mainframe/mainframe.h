@@ -106,6 +106,8 @@ public:
 
 Q_SIGNALS:
     void closed();
+    // Another panel became the active one.
+    void activePanelChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
