@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
+#include <QStylePainter>
 #include <QScreen>
 #include <QStyleOptionToolButton>
 #include <QToolButton>
@@ -24,32 +26,55 @@ namespace {
 
 constexpr char kStoreKey[] = "DriveBar";
 
-// A drive button: the toolbar's own button with the volume's short name drawn over its lower edge.
+// A drive button: the toolbar's own button face, the drive's image at its left and the volume's
+// short name over the image's lower right corner. A name is longer than a drive letter, so the
+// button grows to the right to hold it instead of writing it across the whole image.
 class DriveButtonWidget : public QToolButton
 {
 public:
-    DriveButtonWidget(const QString &label, const QFont &font, QWidget *parent)
-        : QToolButton(parent), m_label(label), m_font(font)
+    DriveButtonWidget(const QString &label, const QFont &font, int image, QWidget *parent)
+        : QToolButton(parent), m_label(label), m_font(font), m_image(image)
     {
+        const QFontMetrics fm(m_font);
+        const int side = image + 7;
+        // Wider only where the label needs it; very long names are cut with an ellipsis.
+        setFixedSize(qBound(side, labelX() + fm.horizontalAdvance(m_label) + 3, side + 96), side);
     }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    int labelX() const { return 3 + m_image * 2 / 3; }
+
+    void paintEvent(QPaintEvent *) override
     {
-        QToolButton::paintEvent(event);
-        QPainter p(this);
-        p.setFont(m_font);
-        p.setPen(palette().color(QPalette::ButtonText));
+        QStylePainter p(this);
+        QStyleOptionToolButton opt;
+        initStyleOption(&opt);
+        opt.icon = QIcon();
+        opt.text.clear();
+        p.drawComplexControl(QStyle::CC_ToolButton, opt);
         // Pressed buttons draw their contents shifted, and the label goes with them.
         const bool sunk = isDown() || isChecked();
-        const QRect r = rect().adjusted(sunk ? 3 : 2, 0, 0, sunk ? -1 : -2);
+        const int dx = sunk ? 1 : 0;
+        const int top = (height() - m_image) / 2 - 1 + dx;
+        p.drawPixmap(3 + dx, top, icon().pixmap(QSize(m_image, m_image), isEnabled() ? QIcon::Normal : QIcon::Disabled));
+        p.setFont(m_font);
         const QFontMetrics fm(m_font);
-        p.drawText(r, Qt::AlignLeft | Qt::AlignBottom, fm.elidedText(m_label, Qt::ElideRight, r.width()));
+        const QRect r = rect().adjusted(labelX() + dx, 0, -1, sunk ? -1 : -2);
+        const QString text = fm.elidedText(m_label, Qt::ElideRight, r.width());
+        // A halo in the button's colour keeps the name readable where it lies over the image.
+        QPainterPath path;
+        const QPoint base(r.left(), r.bottom() - fm.descent() + 1);
+        path.addText(base, m_font, text);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.strokePath(path, QPen(palette().color(QPalette::Button), 3));
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(base, text);
     }
 
 private:
     QString m_label;
     QFont m_font;
+    int m_image;
 };
 
 bool isFloppy(const MountEntry &mount)
@@ -153,7 +178,6 @@ void DriveBar::Fill()
     m_buttons.clear();
 
     const bool flat = !m_opts.IsOn(AppOpts::ToolbarNotFlat);
-    const QFontMetrics fm(m_font);
     for (const Volume &v : VolumeTable::instance().Volumes(mounts())) {
         const int img = DriveImageIndex(v.type, v.mount);
         const std::optional<int> id = dyn::kDriveButtons.Id(v.index);
@@ -161,15 +185,12 @@ void DriveBar::Fill()
         if (img < 0 || !id || !root)
             continue;
         const QString label = DriveShortName(v.mount.mountPoint);
-        auto *w = new DriveButtonWidget(label, m_font, this);
+        auto *w = new DriveButtonWidget(label, m_font, image, this);
         w->setIcon(QIcon::fromTheme(DriveIconName(img), QIcon::fromTheme(QStringLiteral("drive-harddisk"))));
         w->setIconSize(QSize(image, image));
         w->setAutoRaise(flat);
         w->setCheckable(true);
         w->setFocusPolicy(Qt::NoFocus);
-        // Square, 7 pixels beyond the image, wider only where the label needs it.
-        const int side = image + 7;
-        w->setFixedSize(qBound(side, fm.horizontalAdvance(label) + 6, side + 80), side);
         const int cmd = *id;
         connect(w, &QToolButton::clicked, this, [this, cmd] {
             // The check mark shows the active panel's drive, not the last click.
