@@ -390,12 +390,18 @@ private Q_SLOTS:
             return false;
         };
         QVERIFY(!has());
+        QSignalSpy filled(&bar, &DriveBar::filled);
         if (::mount("korvtest", point.constData(), "tmpfs", 0, "size=1m") != 0)
             QSKIP("mounting a tmpfs is not permitted here");
-        bar.Fill();
+        // The mount watcher refills the bar by itself...
+        const bool noticed = filled.wait(5000);
         const bool appeared = has();
         ::umount(point.constData());
+        QVERIFY(noticed);
         QVERIFY(appeared);
+        // ...and Refresh reads the table afresh, even before the watcher's notice.
+        bar.Fill();
+        QVERIFY(!has());
     }
 
     void mainWindowCommands()
