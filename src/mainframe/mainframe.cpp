@@ -5,6 +5,8 @@
 #include "mainframe/appicon.h"
 #include "mainframe/appservices.h"
 #include "mainframe/commands.h"
+#include "mainframe/drivebar.h"
+#include "mainframe/drivebarcmds.h"
 #include "mainframe/keydispatch.h"
 #include "mainframe/korvsplit.h"
 #include "mainframe/log.h"
@@ -120,10 +122,12 @@ void CMainFrame::createBars()
     m_mainToolBar->setObjectName(QStringLiteral("Toolbar"));
     addToolBar(Qt::TopToolBarArea, m_mainToolBar);
     m_mainToolBar->hide();
-    m_driveBar = new QToolBar(QStringLiteral("Drive bar"), this);
+    auto *driveBar = new DriveBar(m_app.Opts(), false, this);
+    m_driveBar = driveBar;
     m_driveBar->setObjectName(QStringLiteral("DriveBar"));
     addToolBar(Qt::TopToolBarArea, m_driveBar);
-    m_driveBar->hide();
+    AddCommandPart(std::make_unique<DriveBarCommands>(*this, *driveBar));
+    driveBar->Fill();
     // The status bar shows the menu items' prompts.
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
 }
@@ -211,6 +215,7 @@ bool CMainFrame::SetActivePanel(PaneHost *panel, bool takeFocus, bool byUser)
     panel->SetActive(true, takeFocus);
     if (m_app.Opts().opts3().IsOn(AppOpts3::ShowActiveFolderInTitle))
         UpdateTitle();
+    Q_EMIT activePanelChanged();
     return true;
 }
 

@@ -109,6 +109,8 @@ public:
 
 Q_SIGNALS:
     void closed();
+    // Another panel became the active one.
+    void activePanelChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,6 +1,7 @@
 // The parts every panel is built with. A part that needs the others comes after them.
 #include "panel/columnsets.h"
 #include "panel/devicenotice.h"
+#include "panel/drivebarpart.h"
 #include "panel/gotofolder.h"
 #include "panel/namefit.h"
 #include "panel/navmenus.h"
@@ -23,6 +24,7 @@ void ViewFrame::addParts()
     AddPart(std::make_unique<StatusFactsPart>(*this));
     AddPart(std::make_unique<TerminalPart>(*this));
     AddPart(std::make_unique<DeviceNoticePart>(*this));
+    AddPart(std::make_unique<DriveBarPart>(*this));
 }
 
 } // namespace korv
