@@ -1,9 +1,11 @@
 #include "mainframe/drivebarcmds.h"
 
 #include "mainframe/appservices.h"
+#include "mainframe/cmdstatbar.h"
 #include "mainframe/commands.h"
 #include "mainframe/drivebar.h"
 #include "mainframe/dynranges.h"
+#include "mainframe/freespace.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/panehost.h"
 #include "settings/appopts.h"
@@ -91,6 +93,9 @@ void DriveBarCommands::goToButton(int id)
 
 void DriveBarCommands::refresh()
 {
+    // The free space the status bar keeps for removable and network volumes is read again too.
+    if (CmdStatBar *status = m_frame.StatBar())
+        status->FreeSpace().ClearCache();
     // Rebuilt twice round the panels' bars, as the window's layout may change in between.
     m_bar.Fill();
     for (DriveBar *bar : m_frame.findChildren<DriveBar *>()) {
