@@ -17,6 +17,8 @@ public:
     ViewFrame &Panel() const { return m_panel; }
     // The panel's deferred work, after its own.
     virtual void DeferredWork() {}
+    // Settings changed (Refresh All): after the panel has applied its own.
+    virtual void ApplySettings() {}
 
 private:
     ViewFrame &m_panel;

@@ -52,6 +52,8 @@ public:
     bool OnCommand(int) override { return false; }
     bool OnUpdateCommand(int, CmdState &) override { return false; }
     void DeferredWork() override;
+    // The indicators or their compact form may have changed: the texts are made again.
+    void ApplySettings() override { invalidate(); }
 
 Q_SIGNALS:
     // Either text changed (set by a finished computation, or cleared).

@@ -346,6 +346,8 @@ void ViewFrame::ApplySettings()
     m_history.SetSize(int(m_app.Opts().Num(AppOpts::MRVF_HistSize)));
     ApplyListOptions();
     updateTitle();
+    for (const std::unique_ptr<PanelPart> &part : m_parts)
+        part->ApplySettings();
 }
 
 void ViewFrame::SaveState()

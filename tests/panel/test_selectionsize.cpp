@@ -171,6 +171,11 @@ private Q_SLOTS:
         select(*panel, {QStringLiteral("f")});
         QTRY_COMPARE(part->ExactText(), QStringLiteral("2,048b"));
         QCOMPARE(part->ShortText(), QStringLiteral("2.0 kB"));
+
+        // Switching the compact form off takes effect at Refresh All, with the selection unchanged.
+        indicators(false, true, false);
+        panel->ApplySettings();
+        QTRY_COMPARE(part->ExactText(), QStringLiteral("2,048 bytes"));
     }
 
     void lateResultOfOldSelectionIsDropped()
