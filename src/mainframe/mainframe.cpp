@@ -9,6 +9,7 @@
 #include "mainframe/korvsplit.h"
 #include "mainframe/log.h"
 #include "mainframe/mainmenu.h"
+#include "mainframe/maintbar.h"
 #include "mainframe/panehost.h"
 #include "mainframe/panellayout.h"
 #include "mainframe/placement.h"
@@ -115,10 +116,10 @@ void CMainFrame::createBars()
 {
     // The bars' places exist from the start so that the saved bar layout has something to restore
     // into; their contents come with their own commands. An empty bar stays hidden.
-    m_mainToolBar = new QToolBar(QStringLiteral("Toolbar"), this);
-    m_mainToolBar->setObjectName(QStringLiteral("Toolbar"));
+    auto *mainBar = new CMainTBar(*this);
+    m_mainToolBar = mainBar;
     addToolBar(Qt::TopToolBarArea, m_mainToolBar);
-    m_mainToolBar->hide();
+    AddCommandPart(MakeToolbarCommands(*this, *mainBar));
     m_driveBar = new QToolBar(QStringLiteral("Drive bar"), this);
     m_driveBar->setObjectName(QStringLiteral("DriveBar"));
     addToolBar(Qt::TopToolBarArea, m_driveBar);
