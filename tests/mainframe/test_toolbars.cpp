@@ -2,6 +2,7 @@
 // dialog, button states from the command router, the arrows and the main tool bar's commands.
 #include "companion/regkey.h"
 #include "fakeapp.h"
+#include "mainframe/cmdtable.h"
 #include "mainframe/commands.h"
 #include "mainframe/dlgcustomizebar.h"
 #include "mainframe/framebar.h"
