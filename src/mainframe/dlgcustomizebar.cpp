@@ -57,8 +57,12 @@ DlgCustomizeBar::DlgCustomizeBar(FrameBar &bar, QWidget *parent)
     side->addStretch();
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(tr("A&vailable toolbar buttons:"), this), 0, 0);
-    grid->addWidget(new QLabel(tr("Current &toolbar buttons:"), this), 0, 2);
+    auto *availableLabel = new QLabel(tr("A&vailable toolbar buttons:"), this);
+    availableLabel->setBuddy(m_available);
+    auto *currentLabel = new QLabel(tr("Current &toolbar buttons:"), this);
+    currentLabel->setBuddy(m_current);
+    grid->addWidget(availableLabel, 0, 0);
+    grid->addWidget(currentLabel, 0, 2);
     grid->addWidget(m_available, 1, 0);
     grid->addLayout(middle, 1, 1);
     grid->addWidget(m_current, 1, 2);

@@ -15,13 +15,15 @@ namespace korv {
 
 namespace {
 
-// In image order; the position of a number is the index of its image.
+// In image order; the position of a number is the index of its image. The arrows take the
+// symbolic forms first: some themes draw the full-colour ones so pale that an enabled arrow looks
+// like a disabled one.
 constexpr BarButtonDef kButtons[] = {
-    {38102, false, {"go-up", "go-up-symbolic", nullptr}, "generic"},
+    {38102, false, {"go-up-symbolic", "go-up", nullptr}, "generic"},
     {38113, true, {"user-bookmarks", "bookmark-new", "starred"}, "generic"},
     {38111, true, {"computer", "computer-symbolic", nullptr}, "generic"},
     {38112, false, {"network-workgroup", "network-workgroup-symbolic", nullptr}, "generic"},
-    {38110, false, {"go-jump", "go-jump-symbolic", "folder-open"}, "generic"},
+    {38110, false, {"go-jump-symbolic", "go-jump", "folder-open"}, "generic"},
     {38511, false, {"view-filter", "filter", nullptr}, "filter"},
     {39401, false, {"edit-copy", "edit-copy-symbolic", nullptr}, "generic"},
     {39402, false, {"edit-cut", "edit-cut-symbolic", nullptr}, "generic"},
@@ -37,8 +39,8 @@ constexpr BarButtonDef kButtons[] = {
     {38414, false, {"preferences-system", "preferences-other", nullptr}, "generic"},
     {39409, false, {"emblem-synchronizing", "view-refresh", nullptr}, "generic"},
     {39408, false, {"view-dual", "view-dual-symbolic", "view-split-left-right"}, "compare"},
-    {38106, true, {"go-previous", "go-previous-symbolic", nullptr}, "generic"},
-    {38107, true, {"go-next", "go-next-symbolic", nullptr}, "generic"},
+    {38106, true, {"go-previous-symbolic", "go-previous", nullptr}, "generic"},
+    {38107, true, {"go-next-symbolic", "go-next", nullptr}, "generic"},
     {38108, true, {"document-open-recent", "document-open-recent-symbolic", nullptr}, "generic"},
     {32852, false, {"utilities-terminal", "utilities-terminal-symbolic", nullptr}, "generic"},
     {32872, false, {"baobab", "org.gnome.baobab", "drive-harddisk"}, "diskusage"},
