@@ -228,9 +228,9 @@ QString CommandPrompt(int id)
 
 QString CommandToolTip(int id)
 {
-    const QString text = ResStr(textNumber(id));
-    const qsizetype nl = text.indexOf(u'\n');
-    return nl < 0 ? text : text.mid(nl + 1);
+    // A tool-bar button's string carries its customize text as a third part.
+    const QStringList parts = ResStr(textNumber(id)).split(u'\n');
+    return parts.size() < 2 ? parts.value(0) : parts[1];
 }
 
 } // namespace korv

@@ -43,7 +43,7 @@ const CommandDef *FindCommand(int id);
 // The status-bar prompt of a command: the string-table text before "\n". Dynamic ranges share one
 // text (network objects 38900..38999 use 38900's, column items 39300..39399 use 39300's).
 QString CommandPrompt(int id);
-// The tool tip: the text after "\n", or the prompt when there is none.
+// The tool tip: the part after the first "\n" (up to a second one), or the prompt when there is none.
 QString CommandToolTip(int id);
 
 } // namespace korv

@@ -11,6 +11,7 @@
 #include "mainframe/korvsplit.h"
 #include "mainframe/log.h"
 #include "mainframe/mainmenu.h"
+#include "mainframe/maintbar.h"
 #include "mainframe/panehost.h"
 #include "mainframe/panellayout.h"
 #include "mainframe/placement.h"
@@ -116,20 +117,17 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::createBars()
 {
-    // The bars' places exist from the start so that the saved bar layout has something to restore
-    // into; their contents come with their own commands. An empty bar stays hidden.
-    m_mainToolBar = new QToolBar(QStringLiteral("Toolbar"), this);
-    m_mainToolBar->setObjectName(QStringLiteral("Toolbar"));
+    // The bars exist from the start so that the saved bar layout has something to restore into.
+    auto *mainBar = new CMainTBar(*this);
+    m_mainToolBar = mainBar;
     addToolBar(Qt::TopToolBarArea, m_mainToolBar);
-    m_mainToolBar->hide();
+    AddCommandPart(MakeToolbarCommands(*this, *mainBar));
     auto *driveBar = new DriveBar(m_app.Opts(), false, this);
     m_driveBar = driveBar;
     m_driveBar->setObjectName(QStringLiteral("DriveBar"));
     addToolBar(Qt::TopToolBarArea, m_driveBar);
     AddCommandPart(std::make_unique<DriveBarCommands>(*this, *driveBar));
     driveBar->Fill();
-    // The status bar shows the menu items' prompts.
-    statusBar()->setObjectName(QStringLiteral("StatusBar"));
 }
 
 void CMainFrame::createPanels()

@@ -5,6 +5,7 @@
 #include "panel/gotofolder.h"
 #include "panel/namefit.h"
 #include "panel/navmenus.h"
+#include "panel/paneltoolbar.h"
 #include "panel/selectionsize.h"
 #include "panel/statusfacts.h"
 #include "panel/terminalpart.h"
@@ -15,6 +16,8 @@ namespace korv {
 
 void ViewFrame::addParts()
 {
+    // First: it places the lists its bar's buttons ask for before the parts that own them do.
+    AddPart(std::make_unique<PanelToolbarPart>(*this));
     AddPart(std::make_unique<ColumnSetsPart>(*this));
     AddPart(std::make_unique<ViewModesPart>(*this));
     AddPart(std::make_unique<NameColumnFit>(*this, m_app));

@@ -1,0 +1,355 @@
+#include "mainframe/framebar.h"
+#include "companion/regkey.h"
+#include "companion/shell/icons.h"
+#include "companion/strings.h"
+#include "mainframe/cmdtable.h"
+#include "mainframe/dlgcustomizebar.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyleOptionToolButton>
+#include <QtEndian>
+
+namespace korv {
+
+namespace {
+
+// In image order; the position of a number is the index of its image. The arrows take the
+// symbolic forms first: some themes draw the full-colour ones so pale that an enabled arrow looks
+// like a disabled one.
+constexpr BarButtonDef kButtons[] = {
+    {38102, false, {"go-up-symbolic", "go-up", nullptr}, "generic"},
+    {38113, true, {"user-bookmarks", "bookmark-new", "starred"}, "generic"},
+    {38111, true, {"computer", "computer-symbolic", nullptr}, "generic"},
+    {38112, false, {"network-workgroup", "network-workgroup-symbolic", nullptr}, "generic"},
+    {38110, false, {"go-jump-symbolic", "go-jump", "folder-open"}, "generic"},
+    {38511, false, {"view-filter", "filter", nullptr}, "filter"},
+    {39401, false, {"edit-copy", "edit-copy-symbolic", nullptr}, "generic"},
+    {39402, false, {"edit-cut", "edit-cut-symbolic", nullptr}, "generic"},
+    {39403, false, {"edit-rename", "document-edit", "document-edit-symbolic"}, "rename"},
+    {39404, false, {"edit-delete", "edit-delete-symbolic", "user-trash"}, "generic"},
+    {39407, false, {"x-office-calendar", "appointment-new", nullptr}, "stamp"},
+    {39410, false, {"view-list-text", "x-office-document", nullptr}, "list"},
+    {38201, false, {"accessories-text-editor", "text-editor", "document-edit"}, "generic"},
+    {32887, false, {"image-x-generic", "image-viewer", nullptr}, "generic"},
+    {38203, false, {"folder-new", "folder-new-symbolic", nullptr}, "generic"},
+    {32891, false, {"system-search", "edit-find", nullptr}, "generic"},
+    {32851, false, {"document-compare", "kompare", nullptr}, "diff"},
+    {38414, false, {"preferences-system", "preferences-other", nullptr}, "generic"},
+    {39409, false, {"emblem-synchronizing", "view-refresh", nullptr}, "generic"},
+    {39408, false, {"view-dual", "view-dual-symbolic", "view-split-left-right"}, "compare"},
+    {38106, true, {"go-previous-symbolic", "go-previous", nullptr}, "generic"},
+    {38107, true, {"go-next-symbolic", "go-next", nullptr}, "generic"},
+    {38108, true, {"document-open-recent", "document-open-recent-symbolic", nullptr}, "generic"},
+    {32852, false, {"utilities-terminal", "utilities-terminal-symbolic", nullptr}, "generic"},
+    {32872, false, {"baobab", "org.gnome.baobab", "drive-harddisk"}, "diskusage"},
+    {38401, false, {"view-fullscreen", "view-fullscreen-symbolic", nullptr}, "generic"},
+    {32815, true, {"view-list-icons", "view-grid", "view-grid-symbolic"}, "viewmode"},
+};
+
+// A square button shows its image and nothing else; a drop-down button is wider by its arrow.
+constexpr char kCommandProperty[] = "korvCommand";
+
+} // namespace
+
+std::span<const BarButtonDef> BarButtons()
+{
+    return kButtons;
+}
+
+const BarButtonDef *FindBarButton(int command)
+{
+    for (const BarButtonDef &b : kButtons) {
+        if (b.command == command)
+            return &b;
+    }
+    return nullptr;
+}
+
+QIcon BarButtonIcon(int command)
+{
+    const BarButtonDef *def = FindBarButton(command);
+    if (!def)
+        return {};
+    ensureIconTheme();
+    for (const char *name : def->themeNames) {
+        // Only an exact name counts: the theme lookup would otherwise fall back to a shorter,
+        // unrelated name ("view-filter" to "view").
+        if (name && QIcon::hasThemeIcon(QLatin1String(name)))
+            return QIcon::fromTheme(QLatin1String(name));
+    }
+    return QIcon(QStringLiteral(":/korvane/toolbar/%1.svg").arg(QLatin1String(def->bundled)));
+}
+
+QString BarButtonText(int command)
+{
+    const QStringList parts = ResStr(command).split(u'\n');
+    QString text = parts.size() > 2 ? parts[2] : CommandToolTip(command);
+    text.truncate(256);
+    return text;
+}
+
+std::optional<BarLayout> ParseBarLayout(const QByteArray &value)
+{
+    if (value.isEmpty() || value.size() % 2)
+        return std::nullopt;
+    BarLayout layout;
+    layout.reserve(value.size() / 2);
+    for (qsizetype i = 0; i < value.size(); i += 2)
+        layout.append(qFromLittleEndian<quint16>(value.constData() + i));
+    return layout;
+}
+
+QByteArray BarLayoutValue(const BarLayout &layout)
+{
+    const BarLayout stored = layout.isEmpty() ? BarLayout{0} : layout;
+    QByteArray value(stored.size() * 2, '\0');
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        qToLittleEndian<quint16>(stored[i], value.data() + i * 2);
+    return value;
+}
+
+// --- BarButton ------------------------------------------------------------------------------------
+
+BarButton::BarButton(int command, bool dropDown, QWidget *parent)
+    : QToolButton(parent)
+    , m_command(command)
+{
+    setProperty(kCommandProperty, command);
+    setAutoRaise(true);
+    // The bar never takes the keyboard focus from the panel lists.
+    setFocusPolicy(Qt::NoFocus);
+    setIcon(BarButtonIcon(command));
+    setToolTip(CommandToolTip(command));
+    setStatusTip(CommandPrompt(command));
+    if (dropDown)
+        setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+QRect BarButton::ArrowRect() const
+{
+    if (popupMode() != QToolButton::MenuButtonPopup)
+        return {};
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, this);
+}
+
+void BarButton::mousePressEvent(QMouseEvent *event)
+{
+    // The arrow has no menu of its own: its list comes from the command it posts.
+    if (event->button() == Qt::LeftButton && ArrowRect().contains(event->position().toPoint())) {
+        Q_EMIT arrowPressed();
+        event->accept();
+        return;
+    }
+    QToolButton::mousePressEvent(event);
+}
+
+// --- FrameBar ---------------------------------------------------------------------------------------
+
+FrameBar::FrameBar(const QString &title, QWidget *parent)
+    : CToolBar2(title, parent)
+{
+    connect(this, &QToolBar::iconSizeChanged, this, &FrameBar::sizeButtons);
+    // Menus are prepared when they open; buttons are always on view, so their states are asked
+    // again on a short timer while the bar is shown.
+    m_stateTimer.setInterval(250);
+    connect(&m_stateTimer, &QTimer::timeout, this, &FrameBar::RefreshStates);
+}
+
+void FrameBar::Initialise(const QString &valueName, BarLayout defaultLayout, int helpId)
+{
+    m_valueName = valueName;
+    m_default = std::move(defaultLayout);
+    m_helpId = helpId;
+    LoadLayout();
+}
+
+void FrameBar::ApplyLayout(const BarLayout &layout)
+{
+    // Removing an action leaves it alive; deleting it takes its button with it.
+    const QList<QAction *> old = actions();
+    for (QAction *action : old) {
+        removeAction(action);
+        delete action;
+    }
+    if (layout != BarLayout{0}) {
+        for (const quint16 command : layout) {
+            if (command == 0) {
+                addSeparator();
+                continue;
+            }
+            const BarButtonDef *def = FindBarButton(command);
+            if (!def)
+                continue;
+            auto *button = new BarButton(command, def->dropDown, this);
+            button->setIconSize(iconSize());
+            connect(button, &QToolButton::clicked, this, [this, command] { serve(command, m_commandSink); });
+            connect(button, &BarButton::arrowPressed, this, [this, command] { serve(command, m_dropDownSink); });
+            addWidget(button);
+        }
+    }
+    sizeButtons();
+    RefreshStates();
+    Q_EMIT layoutApplied();
+}
+
+BarLayout FrameBar::Layout() const
+{
+    BarLayout layout;
+    for (QAction *action : actions()) {
+        if (action->isSeparator()) {
+            layout.append(0);
+        } else if (auto *button = qobject_cast<BarButton *>(widgetForAction(action))) {
+            layout.append(quint16(button->Command()));
+        }
+    }
+    return layout;
+}
+
+bool FrameBar::LoadLayout()
+{
+    RegKey key;
+    std::optional<BarLayout> stored;
+    if (key.OpenApp(QString(), false)) {
+        if (const std::optional<QByteArray> value = key.QueryBinary(m_valueName))
+            stored = ParseBarLayout(*value);
+    }
+    ApplyLayout(stored.value_or(m_default));
+    return stored.has_value();
+}
+
+bool FrameBar::StoreLayout() const
+{
+    RegKey key;
+    if (!key.OpenApp(QString(), true))
+        return false;
+    return key.SetBinary(m_valueName, BarLayoutValue(Layout()));
+}
+
+void FrameBar::ResetLayout()
+{
+    ApplyLayout(m_default);
+    RegKey key;
+    if (key.OpenApp(QString(), false))
+        key.DeleteValue(m_valueName);
+}
+
+void FrameBar::Customize()
+{
+    DlgCustomizeBar dialog(*this, window());
+    dialog.exec();
+}
+
+BarButton *FrameBar::Button(int command) const
+{
+    for (QAction *action : actions()) {
+        if (auto *button = qobject_cast<BarButton *>(widgetForAction(action)); button && button->Command() == command)
+            return button;
+    }
+    return nullptr;
+}
+
+std::optional<QPoint> FrameBar::BelowButton(int command) const
+{
+    const BarButton *button = Button(command);
+    if (!button || !isVisible() || !button->isVisible())
+        return std::nullopt;
+    return button->mapToGlobal(QPoint(0, button->height()));
+}
+
+void FrameBar::SetStateSource(std::function<CmdState(int)> source)
+{
+    m_stateSource = std::move(source);
+    RefreshStates();
+}
+
+void FrameBar::RefreshStates()
+{
+    if (!m_stateSource)
+        return;
+    for (QAction *action : actions()) {
+        auto *button = qobject_cast<BarButton *>(widgetForAction(action));
+        if (!button)
+            continue;
+        const CmdState state = m_stateSource(button->Command());
+        button->setEnabled(state.enabled);
+        const CommandDef *def = FindCommand(button->Command());
+        button->setCheckable(def && def->checkable);
+        button->setChecked(state.checked);
+    }
+}
+
+void FrameBar::showEvent(QShowEvent *event)
+{
+    CToolBar2::showEvent(event);
+    RefreshStates();
+    m_stateTimer.start();
+}
+
+void FrameBar::hideEvent(QHideEvent *event)
+{
+    m_stateTimer.stop();
+    CToolBar2::hideEvent(event);
+}
+
+void FrameBar::serve(int command, const std::function<void(int)> &sink)
+{
+    if (!sink)
+        return;
+    // Posted: the command runs once the mouse event is over, as the bar's notification would.
+    QTimer::singleShot(0, this, [this, command, &sink] {
+        m_serving = command;
+        sink(command);
+        m_serving = 0;
+        RefreshStates();
+    });
+}
+
+void FrameBar::sizeButtons()
+{
+    const int side = ButtonSide();
+    for (QAction *action : actions()) {
+        if (auto *button = qobject_cast<BarButton *>(widgetForAction(action))) {
+            button->setIconSize(iconSize());
+            if (button->popupMode() == QToolButton::MenuButtonPopup) {
+                button->setFixedHeight(side);
+                button->setMinimumWidth(side);
+            } else {
+                button->setFixedSize(side, side);
+            }
+        }
+    }
+}
+
+} // namespace korv
+
+namespace korv {
+
+QMenu *BuildBarMenu(const BarMenuSpec &spec, const std::function<CmdState(int)> &state, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    const auto add = [&state](QMenu *to, int command, const QString &text, std::optional<bool> checked = {}) {
+        QAction *action = to->addAction(text);
+        action->setData(command);
+        const CmdState s = state(command);
+        action->setEnabled(s.enabled);
+        action->setCheckable(true);
+        action->setChecked(checked.value_or(s.checked));
+    };
+    QAction *customize = menu->addAction(QCoreApplication::translate("korv::FrameBar", "Customize Toolbar..."));
+    customize->setData(spec.customize);
+    customize->setEnabled(state(spec.customize).enabled);
+    menu->addSeparator();
+    QMenu *sizes = menu->addMenu(ResStr(spec.sizeTitle));
+    // Large, medium, small: texts 2051, 2050, 2049.
+    for (int i = 0; i < 3; ++i)
+        add(sizes, spec.sizeCommands[i], ResStr(2051 - i), spec.currentSize == quint32(2 - i));
+    for (const auto &[command, text] : spec.items)
+        add(menu, command, QCoreApplication::translate("korv::FrameBar", text));
+    return menu;
+}
+
+} // namespace korv
