@@ -101,8 +101,7 @@ CMainFrame::CMainFrame(AppServices &app, PaneFactory paneFactory)
     installKeys();
     installSessionHandling();
     connect(m_operations, &RunningOperations::operationFinished, this, [this] {
-        // Both panels refresh when the option asks for it; until the panels list anything, a
-        // redraw is all there is to do.
+        // The operation's own completion has refreshed the panels it touched.
         update();
         if (m_exitWhenIdle && m_operations->Count() == 0)
             QCoreApplication::exit(0);
