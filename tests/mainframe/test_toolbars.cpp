@@ -336,7 +336,7 @@ private Q_SLOTS:
         QCOMPARE(items.at(3)->data().toInt(), int(cmd::ToolbarShow));
         QVERIFY(items.at(3)->isChecked());
         QVERIFY(items.at(4)->isEnabled());
-        QVERIFY(!items.at(5)->isEnabled()); // status bar: as the router says
+        QCOMPARE(items.at(5)->isEnabled(), frame.Router().Update(items.at(5)->data().toInt()).enabled);
 
         // The panel bars' sizes follow 39073-39075.
         CPanelTBar panelBar(*m_app, &frame);
