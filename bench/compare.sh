@@ -26,22 +26,27 @@ settle() { sync; sleep 1; }
 row() {
   printf '%-36s %9s ms %9s ms   %s\n' "$1" "$2" "$3" \
     "$(awk -v a="$3" -v b="$2" 'BEGIN { if (b > 0) printf "x%.2f", a / b; else print "-" }')"
+  # The single runs too, so the spread can be reported with the medians.
+  printf '%-36s %s | %s\n' "  runs" "${std[*]:-}" "${ours[*]}"
 }
 
 want big && "$bench" mkfile big.bin $((1 << 30))
 "$bench" mktree tree 20000 200
 settle
 
-# One timed run of the standard tool and of ours, in turns; prints "std ours".
-pair() { # std-cmd... -- ours-cmd...  (each run in a fresh state made by prepare/cleanup)
+# One timed run of the standard tool and of ours, in turns; prints "std ours". Each tool's output
+# is removed (and synced) before the other runs, so the second never works beside the first's
+# copy: on a loaded machine that alone made whichever went second up to three times slower.
+pair() { # i std-cleanup std-cmd... -- ours-cleanup ours-cmd...
   local i=$1; shift
   local std=() ours=()
   while [ "$1" != "--" ]; do std+=("$1"); shift; done; shift
   ours=("$@")
+  one() { local clean=$1; shift; local t=$(ms "$@"); eval "$clean"; settle; echo "$t"; }
   if (( i % 2 )); then
-    local a=$(ms "${std[@]}"); settle; local b=$(ms "${ours[@]}")
+    local a=$(one "${std[@]}"); local b=$(one "${ours[@]}")
   else
-    local b=$(ms "${ours[@]}"); settle; local a=$(ms "${std[@]}")
+    local b=$(one "${ours[@]}"); local a=$(one "${std[@]}")
   fi
   echo "$a $b"
 }
@@ -52,8 +57,8 @@ if want big; then
 std=(); ours=()
 for i in $(seq 1 "$runs"); do
   tar cf - big.bin >/dev/null; settle
-  read a b < <(pair "$i" cp -a big.bin cp-big.bin -- "$bench" copy big.bin kdst)
-  std+=("$a"); ours+=("$b"); rm -rf cp-big.bin kdst; settle
+  read a b < <(pair "$i" "rm -rf cp-big.bin" cp -a big.bin cp-big.bin -- "rm -rf kdst" "$bench" copy big.bin kdst)
+  std+=("$a"); ours+=("$b")
 done
 row "copy one 1 GiB file (cp -a)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
 fi
@@ -62,8 +67,8 @@ if want tree; then
 std=(); ours=()
 for i in $(seq 1 "$runs"); do
   tar cf - tree >/dev/null; settle
-  read a b < <(pair "$i" cp -a tree cp-tree -- "$bench" copy tree kdst)
-  std+=("$a"); ours+=("$b"); rm -rf cp-tree kdst; settle
+  read a b < <(pair "$i" "rm -rf cp-tree" cp -a tree cp-tree -- "rm -rf kdst" "$bench" copy tree kdst)
+  std+=("$a"); ours+=("$b")
 done
 row "copy 20,000 files (cp -a)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
 fi
@@ -72,8 +77,8 @@ if want delete; then
 std=(); ours=()
 for i in $(seq 1 "$runs"); do
   cp -a tree d1; cp -a tree d2; settle
-  read a b < <(pair "$i" rm -rf d1 -- "$bench" delete d2)
-  std+=("$a"); ours+=("$b"); settle
+  read a b < <(pair "$i" : rm -rf d1 -- : "$bench" delete d2)
+  std+=("$a"); ours+=("$b")
 done
 row "delete 20,000 files (rm -rf)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
 fi
@@ -84,7 +89,7 @@ for i in $(seq 1 "$runs"); do
   cp -a tree t1; settle
   ours+=("$(ms "$bench" delete --trash t1)"); rm -rf data; settle
 done
-row "delete 20,000 files to the Trash" "-" "$(median "${ours[@]}")"
+std=(); row "delete 20,000 files to the Trash" "-" "$(median "${ours[@]}")"
 fi
 
 if want move; then
@@ -92,8 +97,8 @@ std=(); ours=()
 mkdir -p m1 m2
 for i in $(seq 1 "$runs"); do
   cp -a tree s1; cp -a tree s2; settle
-  read a b < <(pair "$i" mv s1 m1/ -- "$bench" move s2 m2)
-  std+=("$a"); ours+=("$b"); rm -rf m1/s1 m2/s2; settle
+  read a b < <(pair "$i" "rm -rf m1/s1" mv s1 m1/ -- "rm -rf m2/s2" "$bench" move s2 m2)
+  std+=("$a"); ours+=("$b")
 done
 row "move a tree, one file system (mv)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
 fi

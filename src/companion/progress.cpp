@@ -1,5 +1,8 @@
 #include "companion/progress.h"
 
+#include "companion/fileop/fileopstrids.h"
+#include "companion/strings.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -67,7 +70,7 @@ public:
         layout->addWidget(m_bar);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch();
-        m_cancel = new QPushButton(QCoreApplication::translate("korv::Progress", "Cancel"), this);
+        m_cancel = new QPushButton(ResStr(IDS_FOP_CANCEL), this);
         buttons->addWidget(m_cancel);
         layout->addLayout(buttons);
         connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });

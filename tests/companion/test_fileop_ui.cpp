@@ -1,5 +1,6 @@
 #include "test_fileop_fixture.h"
 
+#include "companion/fileop/job.h"
 #include "companion/fileop/uiquestions.h"
 #include "companion/msgbox.h"
 #include "companion/progress.h"
@@ -161,15 +162,55 @@ private Q_SLOTS:
     void errorQuestionOffersRetryOnlyWhereItCanHelp()
     {
         QStringList buttons;
+        QString text;
         setMsgResponder([&](const MsgRequest &r) {
             buttons = r.customButtons;
+            text = r.text;
             return int(ErrorChoice::Skip);
         });
         UiQuestions q(nullptr);
-        QCOMPARE(q.askError(QStringLiteral("copy"), "/x/pipe", -1, false), ErrorChoice::Skip);
-        QCOMPARE(buttons.size(), 2);
-        QCOMPARE(q.askError(QStringLiteral("copy"), "/x/file", EIO, true), ErrorChoice::Skip);
+        QCOMPARE(q.askError(fileOpVerb(FileOp::Copy), "/x/pipe", -1, false), ErrorChoice::Skip);
+        QCOMPARE(buttons, QStringList({QStringLiteral("&Skip"), QStringLiteral("Cancel")}));
+        QCOMPARE(text, QStringLiteral("Cannot copy '/x/pipe'.\n\nIt is a device, a pipe or a socket, which is not copied."));
+        QCOMPARE(q.askError(fileOpVerb(FileOp::Move), "/x/file", EIO, true), ErrorChoice::Skip);
         QCOMPARE(buttons.size(), 3);
+        QCOMPARE(buttons.first(), QStringLiteral("&Retry"));
+        QVERIFY(text.startsWith(QStringLiteral("Cannot move '/x/file'.")));
+    }
+
+    // The texts come from the string table: an operation that ends without asking describes its
+    // failure in a full sentence, and every question names its object.
+    void textsComeFromTheTable()
+    {
+        WorkDir work;
+        const Result r = run(FileOp::Copy, {work.path() + "/missing"}, work.path() + "/dst", {},
+                             kFileOpDefaultFlags | FOF_NOERRORUI);
+        QCOMPARE(r.error, FileOpErr::ShellError);
+        QCOMPARE(GetSHFileOperationErrorText(GetSHFileOperationError()),
+                 QStringLiteral("Cannot copy '%1'. %2").arg(QString::fromUtf8(work.path() + "/missing"),
+                                                             QString::fromLocal8Bit(strerror(ENOENT))));
+        QString text;
+        setMsgResponder([&](const MsgRequest &r) {
+            text = r.text;
+            return IDNO;
+        });
+        UiQuestions q(nullptr);
+        const struct {
+            DeleteKind kind;
+            int count;
+            const char *expected;
+        } cases[] = {
+            {DeleteKind::ToTrash, 1, "Are you sure you want to move 'f' to the Trash?"},
+            {DeleteKind::ToTrash, 3, "Are you sure you want to move these 3 objects to the Trash?"},
+            {DeleteKind::ForGood, 1, "Are you sure you want to delete 'f' for good?"},
+            {DeleteKind::ForGood, 2, "Are you sure you want to delete these 2 objects for good?"},
+            {DeleteKind::Wipe, 1, "Are you sure you want to wipe 'f'?"},
+            {DeleteKind::Wipe, 4, "Are you sure you want to wipe these 4 objects?"},
+        };
+        for (const auto &c : cases) {
+            QVERIFY(!q.confirmDelete(c.kind, c.count, "/x/f"));
+            QCOMPARE(text, QString::fromLatin1(c.expected));
+        }
     }
 };
 

@@ -1,9 +1,9 @@
 #include "companion/fileop/copyengine.h"
 
 #include "companion/fileop/names.h"
+#include "companion/fileop/xattrcopy.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -16,20 +16,9 @@ namespace korv {
 
 namespace {
 
-// The first kernel copy of a file is small enough that Cancel answers at once; later ones grow.
-constexpr size_t kRangeChunk = 4u << 20;
-constexpr size_t kMaxRangeChunk = 1u << 30;
-
 bool sameObject(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Errors that only say "this way of copying is not available here".
-bool unsupported(int e)
-{
-    return e == EOPNOTSUPP || e == ENOTTY || e == EXDEV || e == EINVAL || e == ENOSYS || e == EBADF
-        || e == EPERM;
 }
 
 int statAt(const Loc &loc, struct stat *st)
@@ -171,20 +160,32 @@ Flow Copier::copyFile(const Loc &src, const Loc &dst, bool replace, bool removeS
             m_job.reportError(src.path, err, false);
             return m_job.stopped() ? Flow::Stop : Flow::Skipped;
         }
+        // A move has removed the names met before, so the last one may be the only one left.
+        if (!err && (st.st_nlink > 1 || removeSource) && !m_linked.isEmpty() && m_linked.contains(linkKey(st))) {
+            switch (linkToCopy(src, dst, st, replace)) {
+            case LinkResult::Linked:
+                ++m_job.stats.files;
+                m_job.addProgress(st.st_size);
+                return removeSource ? removeSourceOf(src) : Flow::Done;
+            case LinkResult::Skipped: return Flow::Skipped;
+            case LinkResult::Stopped: return Flow::Stop;
+            case LinkResult::NotLinked: break;
+            }
+        }
 
         UniqueFd out;
+        struct stat outSt = {};
         QByteArray tmpName; // empty while the copy is an unnamed file
         if (!err) {
             failedPath = dst.path;
             err = createTarget(dst, replace, &out, &tmpName);
         }
         if (!err) {
-            struct stat outSt;
             const dev_t dstDev = ::fstat(out.get(), &outSt) == 0 ? outSt.st_dev : st.st_dev;
             m_job.showObject(src.path, dst.path);
             err = writeData(in.get(), out.get(), st, dstDev, src.path, dst.path, &failedPath);
             if (!err)
-                err = setAttributes(out.get(), st, dst.path);
+                err = setAttributes(in.get(), out.get(), st, dst.path);
         }
         bool linked = false;
         Flow decided = Flow::Done;
@@ -245,6 +246,8 @@ Flow Copier::copyFile(const Loc &src, const Loc &dst, bool replace, bool removeS
             if (placed != Flow::Done)
                 return placed;
         }
+        if (st.st_nlink > 1 && outSt.st_ino != 0)
+            m_linked.insert(linkKey(st), LinkedCopy{dst.path, outSt.st_dev, outSt.st_ino, st.st_nlink - 1});
         ++m_job.stats.files;
         m_job.stats.bytes += st.st_size;
         return removeSource ? removeSourceOf(src) : Flow::Done;
@@ -279,72 +282,12 @@ int Copier::createTarget(const Loc &dst, bool replace, UniqueFd *out, QByteArray
     return e;
 }
 
-int Copier::writeData(int in, int out, const struct stat &st, dev_t dstDev, const QByteArray &srcPath,
-                      const QByteArray &dstPath, QByteArray *failedPath)
+int Copier::setAttributes(int in, int fd, const struct stat &st, const QByteArray &path)
 {
-    CoreIO &io = m_job.io;
-    *failedPath = dstPath;
-    if (st.st_size > 0 && m_job.cloneWorks(st.st_dev, dstDev)) {
-        if (io.cloneFile(out, in, dstPath) == 0) {
-            m_job.addProgress(st.st_size);
-            return 0;
-        }
-        if (!unsupported(errno))
-            return errno;
-        m_job.cloneFails(st.st_dev, dstDev);
-    }
-    qint64 offset = 0;
-    if (m_job.copyRangeWorks(st.st_dev, dstDev)) {
-        size_t chunk = kRangeChunk;
-        QElapsedTimer timer;
-        for (;;) {
-            if (m_job.cancelled())
-                return ECANCELED;
-            qint64 inOff = offset, outOff = offset;
-            timer.start();
-            const ssize_t n = io.copyRange(in, &inOff, out, &outOff, chunk, srcPath, dstPath);
-            if (n > 0) {
-                offset += n;
-                m_job.addProgress(n);
-                // Fewer, larger kernel copies are faster (and let a network file system copy on
-                // the server in one go); the chunk grows while it stays quick enough for Cancel
-                // and the progress to answer within a fraction of a second.
-                if (size_t(n) == chunk && chunk < kMaxRangeChunk && timer.elapsed() < 25)
-                    chunk *= 2;
-                continue;
-            }
-            if (n == 0 && (offset > 0 || st.st_size == 0))
-                return 0;
-            if (n < 0 && offset == 0 && unsupported(errno))
-                m_job.copyRangeFails(st.st_dev, dstDev);
-            // Anything else goes on with the plain loop from where the kernel stopped: a kernel
-            // copy that fails cannot say whether reading or writing failed, the loop can (and
-            // when nothing was copied although the file has a size, the loop decides).
-            break;
-        }
-    }
-    CSBuf *buf = m_job.buffer();
-    if (!buf)
-        return ENOMEM;
-    for (;;) {
-        if (m_job.cancelled())
-            return ECANCELED;
-        const ssize_t n = io.pread(in, buf->data(), size_t(buf->capacity()), offset, srcPath);
-        if (n < 0) {
-            *failedPath = srcPath;
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        if (io.pwriteAll(out, buf->data(), size_t(n), offset, dstPath) != n)
-            return errno ? errno : ENOSPC;
-        offset += n;
-        m_job.addProgress(n);
-    }
-}
-
-int Copier::setAttributes(int fd, const struct stat &st, const QByteArray &path)
-{
+    // First, while the copy is still writable for us; file capabilities go with the owner, like
+    // the set-user bit below.
+    if (const int e = copyXattrs(m_job.io, in, fd, S_ISDIR(st.st_mode), st.st_uid == m_job.euid, path))
+        return e;
     mode_t mode = st.st_mode & 07777;
     // The copy belongs to whoever copies it; carrying set-user or set-group bits over to a new owner
     // would hand out that owner's rights.
@@ -392,6 +335,36 @@ Flow Copier::place(const QByteArray &tmpName, const Loc &dst, const Loc &src, bo
         ::unlinkat(dst.dirFd, tmpName.constData(), 0);
         return c == ErrorChoice::Skip ? Flow::Skipped : Flow::Stop;
     }
+}
+
+Copier::LinkResult Copier::linkToCopy(const Loc &src, const Loc &dst, const struct stat &st, bool replace)
+{
+    const auto it = m_linked.find(linkKey(st));
+    QByteArray tmpName;
+    int e = EEXIST;
+    for (int tries = 0; tries < 100 && e == EEXIST; ++tries) {
+        tmpName = temporaryName();
+        e = m_job.io.linkAt(AT_FDCWD, it->path, dst.dirFd, tmpName, dst.path) == 0 ? 0 : errno;
+    }
+    if (e)
+        return LinkResult::NotLinked; // too many links, another file system, the copy gone
+    // The first copy is named by its path; should something have been moved in its place since,
+    // the new name would belong to a stranger.
+    struct stat linked;
+    if (::fstatat(dst.dirFd, tmpName.constData(), &linked, AT_SYMLINK_NOFOLLOW) != 0
+        || linked.st_dev != it->dev || linked.st_ino != it->ino) {
+        ::unlinkat(dst.dirFd, tmpName.constData(), 0);
+        m_linked.erase(it);
+        return LinkResult::NotLinked;
+    }
+    switch (place(tmpName, dst, src, replace)) {
+    case Flow::Done: break;
+    case Flow::Skipped: return LinkResult::Skipped;
+    case Flow::Stop: return LinkResult::Stopped;
+    }
+    if (--it->namesLeft == 0)
+        m_linked.erase(it);
+    return LinkResult::Linked;
 }
 
 Flow Copier::copyLink(const Loc &src, const Loc &dst, const struct stat &st, bool replace, bool removeSource)
@@ -468,7 +441,7 @@ Flow Copier::copyDir(const Loc &src, const Loc &dst, const struct stat &st, bool
         // Even a folder left half copied gets its mode back; its times only when it is complete,
         // so a partial copy does not look as old as its source.
         if (result == Flow::Done) {
-            if (const int e = setAttributes(out.get(), st, dst.path)) {
+            if (const int e = setAttributes(in.get(), out.get(), st, dst.path)) {
                 m_job.reportError(dst.path, e, false);
                 result = m_job.stopped() ? Flow::Stop : Flow::Skipped;
             }

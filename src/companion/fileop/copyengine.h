@@ -2,6 +2,9 @@
 
 #include "companion/fileop/job.h"
 
+#include <QHash>
+#include <QPair>
+
 #include <sys/stat.h>
 
 namespace korv {
@@ -41,10 +44,34 @@ private:
     Flow place(const QByteArray &tmpName, const Loc &dst, const Loc &src, bool replace);
     int writeData(int in, int out, const struct stat &st, dev_t dstDev, const QByteArray &srcPath,
                   const QByteArray &dstPath, QByteArray *failedPath);
-    int setAttributes(int fd, const struct stat &st, const QByteArray &path);
+    // Copies only the regions of `in` that hold data; the rest stays holes.
+    int copySparse(int in, int out, const struct stat &st, dev_t dstDev, const QByteArray &srcPath,
+                   const QByteArray &dstPath, QByteArray *failedPath);
+    // Copies bytes `offset` to `end` (-1: to the end of the file) at the same offsets.
+    int copySpan(int in, int out, qint64 offset, qint64 end, const struct stat &st, dev_t dstDev,
+                 const QByteArray &srcPath, const QByteArray &dstPath, QByteArray *failedPath);
+    // Extended attributes, mode and times of a finished copy; `in` is the open source.
+    int setAttributes(int in, int out, const struct stat &st, const QByteArray &path);
     Flow removeSourceOf(const Loc &src);
 
+    // A source file with more than one name whose first name has been copied: the rest become
+    // further names of that copy, as they were in the source.
+    struct LinkedCopy
+    {
+        QByteArray path;  // the first copy
+        dev_t dev;
+        ino_t ino;
+        nlink_t namesLeft; // names of the source not met yet; the entry goes at zero
+    };
+    using LinkKey = QPair<quint64, quint64>;
+    static LinkKey linkKey(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
+    // Gives the copy of `st` the further name `dst`. NotLinked when that copy is no longer there
+    // or cannot take another name: the file is then copied as a file of its own.
+    enum class LinkResult { Linked, Skipped, Stopped, NotLinked };
+    LinkResult linkToCopy(const Loc &src, const Loc &dst, const struct stat &st, bool replace);
+
     FileOpJob &m_job;
+    QHash<LinkKey, LinkedCopy> m_linked;
 };
 
 // A fresh hidden name for a temporary object in a folder.

@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <cstdio>
 #include <sys/ioctl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace korv {
@@ -202,6 +203,22 @@ int CoreIO::ftruncate(int fd, qint64 length, const QByteArray &path)
 {
     KORV_INJECT(IoCall::Truncate, path);
     return ::ftruncate(fd, length);
+}
+
+ssize_t CoreIO::listXattrs(int fd, char *names, size_t size)
+{
+    return ::flistxattr(fd, names, size);
+}
+
+ssize_t CoreIO::getXattr(int fd, const char *name, void *value, size_t size)
+{
+    return ::fgetxattr(fd, name, value, size);
+}
+
+int CoreIO::setXattr(int fd, const char *name, const void *value, size_t size, const QByteArray &path)
+{
+    KORV_INJECT(IoCall::Xattr, path);
+    return ::fsetxattr(fd, name, value, size, 0);
 }
 
 #undef KORV_INJECT

@@ -22,6 +22,7 @@ enum class IoCall {
     SetAttr,  // mode and times
     Sync,
     Truncate,
+    Xattr,    // setting an extended attribute (listing and reading are not hooked)
 };
 
 // Test seam: asked before each call of the I/O layer. It may shorten a transfer (`*length`, only
@@ -73,6 +74,9 @@ public:
                   const QByteArray &path);
     int fdatasync(int fd, const QByteArray &path);
     int ftruncate(int fd, qint64 length, const QByteArray &path);
+    ssize_t listXattrs(int fd, char *names, size_t size);
+    ssize_t getXattr(int fd, const char *name, void *value, size_t size);
+    int setXattr(int fd, const char *name, const void *value, size_t size, const QByteArray &path);
 
 private:
     // The injected errno for a call without a length, or 0.

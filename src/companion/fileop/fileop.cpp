@@ -2,11 +2,14 @@
 
 #include "companion/fileop/copyengine.h"
 #include "companion/fileop/deleter.h"
+#include "companion/fileop/fileopstrids.h"
 #include "companion/fileop/job.h"
 #include "companion/fileop/names.h"
 #include "companion/fileop/renameop.h"
 #include "companion/fileop/uiquestions.h"
 #include "companion/log.h"
+#include "companion/msgbox.h"
+#include "companion/strings.h"
 #include "companion/progress.h"
 
 #include <QApplication>
@@ -88,13 +91,11 @@ void scan(int dirFd, const QByteArray &name, qint64 *bytes, qint64 *objects, int
 QString titleOf(FileOp op, quint32 flags)
 {
     switch (op) {
-    case FileOp::Copy: return QCoreApplication::translate("korv::FileOp", "Copying...");
-    case FileOp::Move: return QCoreApplication::translate("korv::FileOp", "Moving...");
-    case FileOp::Rename: return QCoreApplication::translate("korv::FileOp", "Renaming...");
-    case FileOp::Delete:
-        return (flags & FOF_ALLOWUNDO) ? QCoreApplication::translate("korv::FileOp", "Moving to the Trash...")
-                                       : QCoreApplication::translate("korv::FileOp", "Deleting...");
-    default: return QCoreApplication::translate("korv::FileOp", "Wiping...");
+    case FileOp::Copy: return ResStr(IDS_FOP_TITLE_COPY);
+    case FileOp::Move: return ResStr(IDS_FOP_TITLE_MOVE);
+    case FileOp::Rename: return ResStr(IDS_FOP_TITLE_RENAME);
+    case FileOp::Delete: return ResStr((flags & FOF_ALLOWUNDO) ? IDS_FOP_TITLE_TRASH : IDS_FOP_TITLE_DELETE);
+    default: return ResStr(IDS_FOP_TITLE_WIPE);
     }
 }
 
@@ -185,8 +186,7 @@ void setShellError(int error, const QString &verb, const QByteArray &path)
 {
     t_lastError = error;
     t_lastErrorText = error == 0 ? QString()
-        : QCoreApplication::translate("korv::FileOp", "Cannot %1 '%2'. %3")
-              .arg(verb, displayPath(path), fileOpErrorText(error));
+        : formatMsg(ResStr(IDS_FOP_CANNOT_LINE), {verb, displayPath(path), fileOpErrorText(error)});
 }
 
 } // namespace
@@ -236,13 +236,13 @@ int FileOp_DoWork(QWidget *owner, FileOp op, quint32 flags, FileOpSrcType srcTyp
             return fail(FileOpErr::DestinationRefused, destFolder);
         if (flags & FOF_NOCONFIRMMKDIR) {
             if (const int e = makeFolders(dest)) {
-                setShellError(e, QStringLiteral("create"), dest);
+                setShellError(e, ResStr(IDS_FOP_VERB_CREATE), dest);
                 return fail(FileOpErr::ShellError, dest);
             }
         }
         destFd.reset(::open(dest.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!destFd.valid()) {
-            setShellError(errno, QStringLiteral("open"), dest);
+            setShellError(errno, ResStr(IDS_FOP_VERB_OPEN), dest);
             return fail(FileOpErr::ShellError, dest);
         }
         const QList<Identity> chain = ancestry(destFd.get());
@@ -296,10 +296,8 @@ int FileOp_DoWork(QWidget *owner, FileOp op, quint32 flags, FileOpSrcType srcTyp
         }
         progress->setRange(0, op == FileOp::Copy ? bytes : deep ? objects : sources.size());
         progress->setPos(0);
-        progress->setLine(0, QCoreApplication::translate("korv::FileOp", "From:"));
-        progress->setLine(2, op == FileOp::Copy || op == FileOp::Move
-                                 ? QCoreApplication::translate("korv::FileOp", "To:")
-                                 : QString());
+        progress->setLine(0, ResStr(IDS_FOP_FROM));
+        progress->setLine(2, op == FileOp::Copy || op == FileOp::Move ? ResStr(IDS_FOP_TO) : QString());
     }
 
     FileOpJob job(op, flags, env, io, *questions, progress);
@@ -323,8 +321,7 @@ int FileOp_DoWork(QWidget *owner, FileOp op, quint32 flags, FileOpSrcType srcTyp
     if (flow != Flow::Stop && job.stats.failed == 0)
         return 1;
     if (job.endedWithoutAsking) {
-        static const char *const verbs[] = {"", "copy", "move", "rename", "delete", "", "", "", "wipe", "wipe"};
-        setShellError(job.firstFailureError, QString::fromLatin1(verbs[int(op)]), job.firstFailurePath);
+        setShellError(job.firstFailureError, fileOpVerb(op), job.firstFailurePath);
         return fail(FileOpErr::ShellError, job.firstFailurePath);
     }
     return fail(FileOpErr::Silent, job.firstFailurePath);

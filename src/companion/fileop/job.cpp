@@ -1,9 +1,9 @@
 #include "companion/fileop/job.h"
 
+#include "companion/fileop/fileopstrids.h"
 #include "companion/fileop/names.h"
 #include "companion/progress.h"
-
-#include <QCoreApplication>
+#include "companion/strings.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,19 +18,20 @@ constexpr qsizetype kBufferBytes = 1 << 20;
 QString fileOpErrorText(int error)
 {
     switch (error) {
-    case kErrSpecialFile:
-        return QCoreApplication::translate("korv::FileOp",
-                                           "It is a device, a pipe or a socket, which is not copied.");
-    case kErrTypeClash:
-        return QCoreApplication::translate("korv::FileOp",
-                                           "A folder cannot replace a file, nor a file a folder.");
-    case kErrBadName:
-        return QCoreApplication::translate("korv::FileOp", "The new name is not a valid name.");
+    case kErrSpecialFile: return ResStr(IDS_FOP_SPECIAL_FILE);
+    case kErrTypeClash: return ResStr(IDS_FOP_TYPE_CLASH);
+    case kErrBadName: return ResStr(IDS_FOP_BAD_NAME);
     case 0:
         return {};
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
+}
+
+QString fileOpVerb(FileOp op)
+{
+    const int i = int(op);
+    return ResStr(i >= 1 && i <= 10 ? IDS_FOP_VERB_BASE + i : int(IDS_FOP_VERB_OTHER));
 }
 
 int readDirEntries(int dirFd, QList<DirEntry> *entries)
@@ -129,11 +130,7 @@ ErrorChoice FileOpJob::reportError(const QByteArray &path, int error, bool canRe
         return ErrorChoice::Cancel;
     }
     userTold = true;
-    static const char *const verbs[] = {"", "copy", "move", "rename", "delete", "split", "merge",
-                                        "synchronize", "wipe", "wipe", "search"};
-    const int i = int(op);
-    const QString verb = QString::fromLatin1(i >= 0 && i <= 10 ? verbs[i] : "manage");
-    ErrorChoice choice = m_questions.askError(verb, path, error, canRetry);
+    ErrorChoice choice = m_questions.askError(fileOpVerb(op), path, error, canRetry);
     if (choice == ErrorChoice::Retry && !canRetry)
         choice = ErrorChoice::Skip;
     if (choice == ErrorChoice::Retry)

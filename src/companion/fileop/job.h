@@ -24,6 +24,8 @@ constexpr int kErrBadName = -3;     // a new name that cannot be a directory ent
 
 // The text of an errno value or of one of the reasons above.
 QString fileOpErrorText(int error);
+// What the user is told the operation does, as in "Cannot copy ...".
+QString fileOpVerb(FileOp op);
 
 // A file descriptor that closes itself.
 class UniqueFd

@@ -1,8 +1,10 @@
 #include "companion/fileop/uiquestions.h"
 
+#include "companion/fileop/fileopstrids.h"
 #include "companion/fileop/job.h"
 #include "companion/fileop/names.h"
 #include "companion/msgbox.h"
+#include "companion/strings.h"
 #include "companion/yesnoall.h"
 
 #include <QCoreApplication>
@@ -14,11 +16,6 @@
 namespace korv {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("korv::FileOp", text);
-}
 
 // Runs `f` on the UI thread and returns its result. Widgets may only be made there; the caller
 // (a worker) waits, which is safe because the UI thread never waits for a worker.
@@ -53,14 +50,14 @@ YesNoAll UiQuestions::askReplace(const ObjectFacts &existing, const ObjectFacts 
 ErrorChoice UiQuestions::askError(const QString &verb, const QByteArray &path, int errnoValue, bool canRetry)
 {
     return onUiThread([&] {
-        const QString text = tr("Cannot %1 '%2'.\n\n%3").arg(verb, displayPath(path), fileOpErrorText(errnoValue));
+        const QString text = formatMsg(ResStr(IDS_FOP_CANNOT_QUESTION), {verb, displayPath(path), fileOpErrorText(errnoValue)});
         QStringList buttons;
         QList<int> answers;
         if (canRetry) {
-            buttons << tr("&Retry");
+            buttons << ResStr(IDS_FOP_RETRY);
             answers << int(ErrorChoice::Retry);
         }
-        buttons << tr("&Skip") << tr("Cancel");
+        buttons << ResStr(IDS_FOP_SKIP) << ResStr(IDS_FOP_CANCEL);
         answers << int(ErrorChoice::Skip) << int(ErrorChoice::Cancel);
         const int a = msgChoice(owner(), text, MB_ICONERROR, buttons, answers, 0, int(ErrorChoice::Cancel));
         return answers.contains(a) ? ErrorChoice(a) : ErrorChoice::Cancel;
@@ -71,21 +68,15 @@ bool UiQuestions::confirmDelete(DeleteKind kind, int count, const QByteArray &fi
 {
     return onUiThread([&] {
         const QString name = displayPath(lastComponent(first));
-        QString text;
-        switch (kind) {
-        case DeleteKind::ToTrash:
-            text = count == 1 ? tr("Are you sure you want to move '%1' to the Trash?").arg(name)
-                              : tr("Are you sure you want to move these %1 objects to the Trash?").arg(count);
-            break;
-        case DeleteKind::ForGood:
-            text = count == 1 ? tr("Are you sure you want to delete '%1' for good?").arg(name)
-                              : tr("Are you sure you want to delete these %1 objects for good?").arg(count);
-            break;
-        case DeleteKind::Wipe:
-            text = count == 1 ? tr("Are you sure you want to wipe '%1'?").arg(name)
-                              : tr("Are you sure you want to wipe these %1 objects?").arg(count);
-            break;
+        int one = IDS_FOP_CONFIRM_WIPE_ONE, many = IDS_FOP_CONFIRM_WIPE_MANY;
+        if (kind == DeleteKind::ToTrash) {
+            one = IDS_FOP_CONFIRM_TRASH_ONE;
+            many = IDS_FOP_CONFIRM_TRASH_MANY;
+        } else if (kind == DeleteKind::ForGood) {
+            one = IDS_FOP_CONFIRM_DELETE_ONE;
+            many = IDS_FOP_CONFIRM_DELETE_MANY;
         }
+        const QString text = count == 1 ? formatMsg(ResStr(one), {name}) : formatMsg(ResStr(many), {count});
         return Msg(owner(), text, MB_YESNO | MB_ICONQUESTION) == IDYES;
     });
 }
@@ -94,10 +85,9 @@ YesNoAll UiQuestions::askDeleteForGood(const QByteArray &path, int errnoValue)
 {
     return onUiThread([&] {
         const QString why = (errnoValue == ENOTSUP || errnoValue == EXDEV)
-            ? tr("Its file system has no Trash that could take it.")
+            ? ResStr(IDS_FOP_NO_TRASH)
             : fileOpErrorText(errnoValue);
-        const QString text = tr("'%1' cannot be moved to the Trash. %2\n\nDelete it for good?")
-                                 .arg(displayPath(path), why);
+        const QString text = formatMsg(ResStr(IDS_FOP_TRASH_FAILED_QUESTION), {displayPath(path), why});
         return DoDlgYesNoAll(owner(), text);
     });
 }
