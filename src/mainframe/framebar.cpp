@@ -328,7 +328,7 @@ void FrameBar::sizeButtons()
 
 namespace korv {
 
-QMenu *BuildBarMenu(const BarMenuSpec &spec, const std::function<CmdState(int)> &state, QWidget *parent)
+QMenu *BuildBarMenu(const BarMenuDef &menuDef, const std::function<CmdState(int)> &state, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     const auto add = [&state](QMenu *to, int command, const QString &text, std::optional<bool> checked = {}) {
@@ -340,14 +340,14 @@ QMenu *BuildBarMenu(const BarMenuSpec &spec, const std::function<CmdState(int)> 
         action->setChecked(checked.value_or(s.checked));
     };
     QAction *customize = menu->addAction(QCoreApplication::translate("korv::FrameBar", "Customize Toolbar..."));
-    customize->setData(spec.customize);
-    customize->setEnabled(state(spec.customize).enabled);
+    customize->setData(menuDef.customize);
+    customize->setEnabled(state(menuDef.customize).enabled);
     menu->addSeparator();
-    QMenu *sizes = menu->addMenu(ResStr(spec.sizeTitle));
+    QMenu *sizes = menu->addMenu(ResStr(menuDef.sizeTitle));
     // Large, medium, small: texts 2051, 2050, 2049.
     for (int i = 0; i < 3; ++i)
-        add(sizes, spec.sizeCommands[i], ResStr(2051 - i), spec.currentSize == quint32(2 - i));
-    for (const auto &[command, text] : spec.items)
+        add(sizes, menuDef.sizeCommands[i], ResStr(2051 - i), menuDef.currentSize == quint32(2 - i));
+    for (const auto &[command, text] : menuDef.items)
         add(menu, command, QCoreApplication::translate("korv::FrameBar", text));
     return menu;
 }

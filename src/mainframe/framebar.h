@@ -139,7 +139,7 @@ namespace korv {
 // The context menu of a tool bar: its customize command, a separator, the button-size sub-menu
 // (large, medium, small) with the current size checked, and the bar-visibility items with their
 // check marks as `state` says.
-struct BarMenuSpec
+struct BarMenuDef
 {
     int customize;
     int sizeTitle;                  // string number of the sub-menu's title
@@ -148,6 +148,6 @@ struct BarMenuSpec
     QList<std::pair<int, const char *>> items;
 };
 // The chosen item's command is in the action's data. The caller owns the menu.
-QMenu *BuildBarMenu(const BarMenuSpec &spec, const std::function<CmdState(int)> &state, QWidget *parent);
+QMenu *BuildBarMenu(const BarMenuDef &menuDef, const std::function<CmdState(int)> &state, QWidget *parent);
 
 } // namespace korv

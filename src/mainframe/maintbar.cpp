@@ -126,14 +126,14 @@ int CMainTBar::DropDownCommand(int button)
 
 QMenu *CMainTBar::BuildContextMenu()
 {
-    BarMenuSpec spec{cmd::ToolbarCustomize,
+    BarMenuDef menuDef{cmd::ToolbarCustomize,
                      2052,
                      {39072, 39071, 39070},
                      m_frame.App().Opts().Num(AppOpts::ToolbarSize),
                      {{cmd::ToolbarShow, QT_TRANSLATE_NOOP("korv::FrameBar", "Show &Toolbar")},
                       {cmd::DrivebarShow, QT_TRANSLATE_NOOP("korv::FrameBar", "Show &Drive bar")},
                       {cmd::StatusbarShow, QT_TRANSLATE_NOOP("korv::FrameBar", "Show &Status bar")}}};
-    return BuildBarMenu(spec, [this](int command) { return m_frame.Router().Update(command); }, this);
+    return BuildBarMenu(menuDef, [this](int command) { return m_frame.Router().Update(command); }, this);
 }
 
 void CMainTBar::contextMenuEvent(QContextMenuEvent *event)

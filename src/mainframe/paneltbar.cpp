@@ -28,14 +28,14 @@ CPanelTBar::CPanelTBar(AppServices &app, QWidget *parent)
 
 QMenu *CPanelTBar::BuildContextMenu()
 {
-    BarMenuSpec spec{cmd::PanelCustomizeToolbar,
+    BarMenuDef menuDef{cmd::PanelCustomizeToolbar,
                      2053,
                      {39075, 39074, 39073},
                      m_app.Opts().Num(AppOpts::PanelToolbarSize),
                      {{cmd::PanelFolderBar, QT_TRANSLATE_NOOP("korv::FrameBar", "Show &Folder bar")},
                       {cmd::PanelToolbar, QT_TRANSLATE_NOOP("korv::FrameBar", "Show Panel &Toolbar")},
                       {cmd::PanelDrivebar, QT_TRANSLATE_NOOP("korv::FrameBar", "Show Panel &Drive bar")}}};
-    return BuildBarMenu(spec, StateSource(), this);
+    return BuildBarMenu(menuDef, StateSource(), this);
 }
 
 void CPanelTBar::contextMenuEvent(QContextMenuEvent *event)
