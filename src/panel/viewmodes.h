@@ -1,5 +1,6 @@
 #pragma once
 
+#include "companion/folderview/folderview.h"
 #include "panel/panelpart.h"
 
 #include <QPoint>
@@ -34,9 +35,13 @@ struct Item
     int viewCommand;
 };
 inline constexpr Item kItems[] = {
-    {kExtraLarge, "E&xtra large", 28749}, {kLarge, "L&arge", 28751}, {kMedium, "&Medium", 28750},
-    {kSmall, "&Small", 28752},            {kList, "&List", 28753},   {kDetails, "&Details", 28747},
-    {kTiles, "&Tiles", 28748},
+    {kExtraLarge, "E&xtra large", FolderView::CmdExtraLarge},
+    {kLarge, "L&arge", FolderView::CmdLarge},
+    {kMedium, "&Medium", FolderView::CmdMedium},
+    {kSmall, "&Small", FolderView::CmdSmall},
+    {kList, "&List", FolderView::CmdListVista},
+    {kDetails, "&Details", FolderView::CmdDetailsVista},
+    {kTiles, "&Tiles", FolderView::CmdTilesVista},
 };
 
 // The item that carries the radio mark for a view mode and icon size; 0 for none.
