@@ -31,7 +31,10 @@ FreeSpaceProbe::~FreeSpaceProbe()
 std::optional<quint64> FreeSpaceProbe::ReadFreeBytes(const QByteArray &path)
 {
     qint64 freeBytes = 0;
-    if (!volumeSpace(path, &freeBytes, nullptr) || freeBytes < 0)
+    qint64 totalBytes = 0;
+    // A file system without blocks (proc, sysfs, a tmpfs without a size limit) stores nothing that
+    // could run out: "0 KB free" would be wrong there.
+    if (!volumeSpace(path, &freeBytes, &totalBytes) || freeBytes < 0 || totalBytes <= 0)
         return std::nullopt;
     return quint64(freeBytes);
 }

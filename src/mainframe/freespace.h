@@ -25,7 +25,8 @@ class FreeSpaceProbe : public QObject
     Q_OBJECT
 
 public:
-    // Free bytes for this user on the file system of a path; nothing when it cannot be read.
+    // Free bytes for this user on the file system of a path; nothing when it cannot be read or
+    // holds no blocks at all (a pseudo file system).
     using Reader = std::function<std::optional<quint64>(const QByteArray &path)>;
 
     explicit FreeSpaceProbe(QObject *parent = nullptr);

@@ -5,10 +5,7 @@
 #include "mainframe/strids.h"
 
 #include <QAbstractItemView>
-#include <QAbstractProxyModel>
 #include <QApplication>
-#include <QCompleter>
-#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -39,37 +36,32 @@ void CComboBox2::hidePopup()
     QComboBox::hidePopup();
 }
 
-void CComboBox2::EnablePathCompletion()
+void CComboBox2::EnablePathCompletion(PathCompleter::Offer offer)
 {
     if (m_pathCompleter)
         return;
-    auto *model = new QFileSystemModel(this);
-    model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    model->setRootPath(QString());
-    m_pathCompleter = new QCompleter(model, this);
-    m_pathCompleter->setCaseSensitivity(Qt::CaseSensitive);
-    m_pathCompleter->setCompletionMode(QCompleter::PopupCompletion);
+    m_pathCompleter = new PathCompleter(offer, this);
     lineEdit()->setCompleter(m_pathCompleter);
     m_pathCompleter->popup()->installEventFilter(this);
-    // Folders are listed in the background: ask for the typed folder's entries at once, and offer
-    // the completions when they arrive (the user may have stopped typing by then).
-    connect(lineEdit(), &QLineEdit::textEdited, model, [model](const QString &text) {
-        const qsizetype slash = text.lastIndexOf(u'/');
-        if (slash < 0)
-            return;
-        const QModelIndex folder = model->index(text.left(slash + 1));
-        if (folder.isValid() && model->canFetchMore(folder))
-            model->fetchMore(folder);
-    });
-    connect(model, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
+    connect(lineEdit(), &QLineEdit::textEdited, m_pathCompleter, &PathCompleter::Update);
+    // The entries arrive after the key press that asked for them: offer them then (the user may
+    // have stopped typing by now).
+    connect(m_pathCompleter, &PathCompleter::listed, this, [this](const QString &folder) {
         const QString text = lineEdit()->text();
-        if (lineEdit()->hasFocus() && text.startsWith(path) && text.size() > path.size()
-            && !m_pathCompleter->popup()->isVisible()) {
-            m_pathCompleter->setCompletionPrefix(text);
-            if (m_pathCompleter->completionCount() > 0)
-                m_pathCompleter->complete();
-        }
+        if (!lineEdit()->hasFocus() || !text.startsWith(folder))
+            return;
+        m_pathCompleter->setCompletionPrefix(text);
+        if (m_pathCompleter->completionCount() > 0)
+            m_pathCompleter->complete();
+        else
+            m_pathCompleter->popup()->hide();
     });
+}
+
+void CComboBox2::SetCompletionRoot(const QString &root)
+{
+    if (m_pathCompleter)
+        m_pathCompleter->SetRoot(root);
 }
 
 bool CComboBox2::acceptCompletion()
@@ -77,22 +69,28 @@ bool CComboBox2::acceptCompletion()
     QAbstractItemView *popup = m_pathCompleter ? m_pathCompleter->popup() : nullptr;
     if (!popup || !popup->isVisible())
         return false;
-    QString text = m_pathCompleter->currentCompletion();
     const QModelIndex current = popup->currentIndex();
-    if (current.isValid()) {
-        if (auto *proxy = qobject_cast<QAbstractProxyModel *>(m_pathCompleter->completionModel()))
-            text = m_pathCompleter->pathFromIndex(proxy->mapToSource(current));
-    } else if (!text.isEmpty()) {
-        m_pathCompleter->setCurrentRow(0);
-        text = m_pathCompleter->pathFromIndex(
-            qobject_cast<QAbstractProxyModel *>(m_pathCompleter->completionModel())
-                ->mapToSource(m_pathCompleter->completionModel()->index(0, 0)));
-    }
+    const QString text = (current.isValid() ? current : m_pathCompleter->completionModel()->index(0, 0)).data().toString();
     popup->hide();
     if (!text.isEmpty()) {
         lineEdit()->setText(text);
         lineEdit()->end(false);
     }
+    return true;
+}
+
+bool CComboBox2::enterInCompletion()
+{
+    QAbstractItemView *popup = m_pathCompleter ? m_pathCompleter->popup() : nullptr;
+    if (!popup || !popup->isVisible())
+        return false;
+    const QModelIndex current = popup->currentIndex();
+    if (current.isValid() && popup->selectionModel()->isSelected(current))
+        return acceptCompletion();
+    popup->hide();
+    // As if the list had not been open: the box, and through it its owner, gets the one press.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(this, &press);
     return true;
 }
 
@@ -103,6 +101,9 @@ bool CComboBox2::eventFilter(QObject *watched, QEvent *event)
         const bool popupOfCompleter = m_pathCompleter && watched == m_pathCompleter->popup();
         if ((watched == lineEdit() || popupOfCompleter) && key->key() == Qt::Key_Tab
             && key->modifiers() == Qt::NoModifier && acceptCompletion())
+            return true;
+        if (popupOfCompleter && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && enterInCompletion())
             return true;
         // The extended keyboard interface: Down opens the list rather than stepping through it.
         if (watched == lineEdit() && key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "companion/histlist.h"
+#include "mainframe/pathcompleter.h"
 
 #include <QComboBox>
 #include <QPointer>
-
-class QCompleter;
 
 namespace korv {
 
@@ -19,9 +18,13 @@ public:
     explicit CComboBox2(QWidget *parent = nullptr);
 
     bool IsDroppedDown() const { return m_dropped; }
-    // Completes paths from the file system as the user types; Tab takes the highlighted completion
-    // while the completion list shows.
-    void EnablePathCompletion();
+    // Completes paths from the file system as the user types. While the completion list shows, Tab
+    // takes the highlighted completion (else the first); Enter takes the highlighted one, or with
+    // none closes the list and presses Enter in the box, so one press runs the text.
+    void EnablePathCompletion(PathCompleter::Offer offer = PathCompleter::Offer::Everything);
+    // Completion offers only what lies under `root` (empty: no limit).
+    void SetCompletionRoot(const QString &root);
+    PathCompleter *PathCompletion() const { return m_pathCompleter; }
 
     void showPopup() override;
     void hidePopup() override;
@@ -40,10 +43,11 @@ protected:
 private:
     void onActivated(int index);
     bool acceptCompletion();
+    bool enterInCompletion();
 
     bool m_dropped = false;
     QString m_textBeforeDrop;
-    QPointer<QCompleter> m_pathCompleter;
+    QPointer<PathCompleter> m_pathCompleter;
 };
 
 // A box bound to a named history list: at most 15 entries, most recent first, kept in the store

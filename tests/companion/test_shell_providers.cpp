@@ -4,10 +4,12 @@
 #include "companion/msgbox.h"
 #include "companion/shell/dataobject.h"
 #include "companion/shell/desktopentry.h"
+#include "companion/shell/folderentries.h"
 #include "companion/shell/launch.h"
 #include "companion/shell/providers.h"
 #include "companion/shell/trashstore.h"
 
+#include "fifowatch.h"
 #include "test_shell_fixture.h"
 
 #include <QMimeData>
@@ -65,6 +67,9 @@ private Q_SLOTS:
     void execLines_data();
     void execLines();
     void launching();
+    void folderEntriesByKind();
+    void pseudoFileSystems_data();
+    void pseudoFileSystems();
     void clipboardFormats();
     void clipboardRefusesForeign_data();
     void clipboardRefusesForeign();
@@ -376,6 +381,54 @@ void TestShellProviders::launching()
     QVERIFY(RunPidl(PIDL::computer()).contains(QStringLiteral("cannot be opened")));
     QCOMPARE(RunPath(tree.at("script")), QString());
     QCOMPARE(RunPath(tree.at("app.desktop")), QString());
+
+    // A FIFO named like an entry and marked trusted is refused without waiting for a writer.
+    QCOMPARE(::mkfifo(tree.at("pipe.desktop").constData(), 0755), 0);
+    QVERIFY(::chmod(tree.at("pipe.desktop").constData(), 0755) == 0);
+    const korv::test::FifoReaderWatch watch(tree.at("pipe.desktop"));
+    QVERIFY(RunPath(tree.at("pipe.desktop")).contains(QStringLiteral("not a file")));
+    QVERIFY(!watch.ReaderSeen());
+}
+
+void TestShellProviders::folderEntriesByKind()
+{
+    ShellTree tree;
+    QVERIFY(tree.dir("sub"));
+    QVERIFY(tree.file("file"));
+    QVERIFY(tree.link("sub", "toSub"));
+    QVERIFY(tree.link("nowhere", "dangling"));
+    QCOMPARE(::mkfifo(tree.at("pipe").constData(), 0600), 0);
+    const korv::test::FifoReaderWatch watch(tree.at("pipe"));
+    const std::optional<QList<FolderEntry>> entries = ListFolderEntries(tree.root());
+    QVERIFY(entries);
+    QMap<QByteArray, QPair<bool, bool>> kinds; // name: link, folder
+    for (const FolderEntry &e : *entries)
+        kinds.insert(e.name, {e.link, e.folder});
+    const QMap<QByteArray, QPair<bool, bool>> expected = {
+        {"sub", {false, true}}, {"file", {false, false}}, {"toSub", {true, true}},
+        {"dangling", {true, false}}, {"pipe", {false, false}},
+    };
+    QCOMPARE(kinds, expected);
+    QVERIFY(!watch.ReaderSeen());
+    QVERIFY(!ListFolderEntries(tree.at("file")));
+    QVERIFY(!ListFolderEntries(tree.at("missing")));
+}
+
+void TestShellProviders::pseudoFileSystems_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("pseudo");
+    QTest::newRow("proc") << QByteArray("/proc/self/status") << true;
+    QTest::newRow("proc kmsg") << QByteArray("/proc/kmsg") << true;
+    QTest::newRow("temporary folder") << QFile::encodeName(QDir::tempPath()) << false;
+    QTest::newRow("missing") << QByteArray("/nonexistent/x") << false;
+}
+
+void TestShellProviders::pseudoFileSystems()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(bool, pseudo);
+    QCOMPARE(IsOnPseudoFileSystem(path), pseudo);
 }
 
 void TestShellProviders::clipboardFormats()

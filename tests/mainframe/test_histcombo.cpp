@@ -2,17 +2,27 @@
 #include "companion/msgbox.h"
 #include "companion/histlist.h"
 #include "mainframe/histcombo.h"
+#include "fifowatch.h"
 #include "testenv.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace korv;
+
+Q_DECLARE_METATYPE(korv::PathCompleter::Offer)
 
 namespace {
 
@@ -50,6 +60,62 @@ void choose(CHistComboBox &box, int row)
     box.showPopup();
     box.view()->setCurrentIndex(box.model()->index(row, 0));
     QTest::keyClick(box.view(), Qt::Key_Return);
+}
+
+// A folder whose entries block whoever opens them for content: a FIFO without a writer, and links
+// with names a lookup by content would want to read ("movie.png" to the FIFO), beside plain files
+// and folders. Returns the FIFO's path.
+QString makeBlockingFixture(const QTemporaryDir &dir)
+{
+    const QByteArray root = QFile::encodeName(dir.path());
+    QDir(dir.path()).mkpath(QStringLiteral("sub"));
+    ::mkfifo(QByteArray(root + "/pipe").constData(), 0600);
+    ::symlink("pipe", QByteArray(root + "/movie.png").constData());
+    ::symlink("sub", QByteArray(root + "/subLink").constData());
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    if (plain.open(QIODevice::WriteOnly))
+        plain.write("\x89PNG\r\n\x1a\n");
+    return dir.filePath(QStringLiteral("pipe"));
+}
+
+// The names of entries (not the folder itself) that were opened since the watch was set.
+QStringList openedEntries(int inotifyFd)
+{
+    QStringList names;
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(inotifyFd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (e->len > 0 && (e->mask & (IN_OPEN | IN_ACCESS)) && !(e->mask & IN_ISDIR))
+                names.append(QFile::decodeName(e->name));
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+    return names;
+}
+
+QStringList completionNames(QCompleter &completer)
+{
+    QStringList out;
+    QAbstractItemModel *model = completer.completionModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString path = model->index(row, 0).data().toString();
+        out.append(path.mid(path.lastIndexOf(u'/') + 1));
+    }
+    return out;
+}
+
+void typeInto(CComboBox2 &box, const QString &text)
+{
+    QWidget *window = box.window();
+    window->show();
+    window->activateWindow();
+    box.lineEdit()->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClicks(box.lineEdit(), text);
 }
 
 } // namespace
@@ -257,6 +323,111 @@ private Q_SLOTS:
         QTest::keyClick(completer->popup(), Qt::Key_Tab);
         QCOMPARE(box.currentText(), dir.path() + QStringLiteral("/beta"));
         QVERIFY(!completer->popup()->isVisible());
+    }
+
+    // The list is built from names and directory entries only: nothing in the folder is opened,
+    // so a FIFO nobody writes to cannot hold the window.
+    void completionNeverOpensEntries_data()
+    {
+        QTest::addColumn<PathCompleter::Offer>("offer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("everything") << PathCompleter::Offer::Everything
+                                    << QStringList{"movie.png", "pipe", "plain", "sub", "subLink"};
+        QTest::newRow("folders") << PathCompleter::Offer::Folders << QStringList{"sub", "subLink"};
+    }
+    void completionNeverOpensEntries()
+    {
+        QFETCH(PathCompleter::Offer, offer);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const test::FifoReaderWatch watch(QFile::encodeName(makeBlockingFixture(dir)));
+        const int inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(inotifyFd >= 0);
+        QVERIFY(::inotify_add_watch(inotifyFd, QFile::encodeName(dir.path()).constData(), IN_OPEN | IN_ACCESS) >= 0);
+
+        CComboBox2 box;
+        box.EnablePathCompletion(offer);
+        typeInto(box, dir.path() + u'/');
+        QCompleter *completer = box.lineEdit()->completer();
+        QTRY_COMPARE(completionNames(*completer), expected);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QVERIFY(!watch.ReaderSeen());
+        QCOMPARE(openedEntries(inotifyFd), QStringList());
+        ::close(inotifyFd);
+    }
+
+    // With a root, only what lies physically under it is offered: outside it only the way in.
+    void completionUnderRoot_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("above the root") << "" << QStringList{"root"};
+        QTest::newRow("in the root") << "root/" << QStringList{"a", "b", "in"};
+        QTest::newRow("beside the root") << "outside/" << QStringList{};
+    }
+    void completionUnderRoot()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        QDir base(dir.path());
+        for (const char *folder : {"outside/x", "root/a", "root/b/c"})
+            QVERIFY(base.mkpath(QString::fromLatin1(folder)));
+        const QByteArray native = QFile::encodeName(dir.path());
+        QCOMPARE(::symlink("../outside", QByteArray(native + "/root/out").constData()), 0);
+        QCOMPARE(::symlink("a", QByteArray(native + "/root/in").constData()), 0);
+        QFile file(dir.filePath(QStringLiteral("root/file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+
+        PathCompleter completer(PathCompleter::Offer::Folders);
+        completer.SetRoot(dir.filePath(QStringLiteral("root")));
+        QSignalSpy listed(&completer, &PathCompleter::listed);
+        const QString text = dir.path() + u'/' + typed;
+        completer.Update(text);
+        QVERIFY(listed.wait());
+        completer.setCompletionPrefix(text);
+        QCOMPARE(completionNames(completer), expected);
+        QCOMPARE(completer.RunningListings(), 0);
+    }
+
+    // Enter with the completion list open is one press: the highlighted completion is taken, or
+    // without one the box's owner gets Enter (the dialog's OK), once.
+    void enterWithCompletionList_data()
+    {
+        QTest::addColumn<int>("highlighted");
+        QTest::addColumn<QString>("expectedText");
+        QTest::addColumn<int>("accepted");
+        QTest::newRow("none highlighted") << -1 << "al" << 1;
+        QTest::newRow("second highlighted") << 1 << "alpha2" << 0;
+    }
+    void enterWithCompletionList()
+    {
+        QFETCH(int, highlighted);
+        QFETCH(QString, expectedText);
+        QFETCH(int, accepted);
+        QTemporaryDir dir;
+        for (const char *name : {"alpha1", "alpha2", "beta"})
+            QVERIFY(QDir(dir.path()).mkpath(QString::fromLatin1(name)));
+        QDialog dialog;
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *box = new CComboBox2(&dialog);
+        layout->addWidget(box);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QSignalSpy accepts(&dialog, &QDialog::accepted);
+        box->EnablePathCompletion();
+        typeInto(*box, dir.path() + QStringLiteral("/al"));
+        QAbstractItemView *popup = box->lineEdit()->completer()->popup();
+        QTRY_VERIFY(popup->isVisible());
+        QTRY_COMPARE(popup->model()->rowCount(), 2);
+        if (highlighted >= 0)
+            popup->setCurrentIndex(popup->model()->index(highlighted, 0));
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(box->currentText(), dir.path() + u'/' + expectedText);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(accepts.count(), accepted);
+        QCOMPARE(dialog.isVisible(), accepted == 0);
     }
 };
 

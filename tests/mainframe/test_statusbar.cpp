@@ -376,6 +376,23 @@ private Q_SLOTS:
         QVERIFY(changed.count() >= 3);
     }
 
+    // A file system without blocks has no free space to speak of: nothing rather than "0 KB free".
+    void freeBytesByFileSystem_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("proc") << QByteArray("/proc") << false;
+        QTest::newRow("proc file") << QByteArray("/proc/self/status") << false;
+        QTest::newRow("temporary folder") << QFile::encodeName(QDir::tempPath()) << true;
+        QTest::newRow("missing") << QByteArray("/nonexistent/x") << false;
+    }
+    void freeBytesByFileSystem()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, shown);
+        QCOMPARE(FreeSpaceProbe::ReadFreeBytes(path).has_value(), shown);
+    }
+
     // ---- Commands and menus ----
 
     void showHideCommandAndItsPolicy()

@@ -1,5 +1,6 @@
 #include "companion/folderview/thumbnails.h"
 #include "companion/shell/dataobject.h"
+#include "companion/shell/folderentries.h"
 #include "companion/shell/mimebyname.h"
 
 #include <QCryptographicHash>
@@ -137,8 +138,9 @@ QString ThumbnailLoader::cacheFolder(int size)
 QImage ThumbnailLoader::loadOrCreate(const QByteArray &path, int size, bool store)
 {
     struct stat st;
-    // Only regular files: a FIFO or device must never be opened for reading.
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    // Only regular files: a FIFO or device must never be opened for reading, nor a kernel file
+    // that only looks regular.
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || IsOnPseudoFileSystem(path))
         return {};
     const QByteArray uri = fileUrlOf(path);
     const QByteArray mtime = QByteArray::number(qint64(st.st_mtim.tv_sec));

@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QLocale>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace korv {
 
 namespace {
@@ -39,9 +43,20 @@ QString unescapeValue(const QString &value)
 
 std::optional<DesktopEntry> DesktopEntry::load(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+    // Never blocking: a FIFO named "x.desktop" with nobody writing would hold the caller for good.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     if (file.size() > kMaxEntryBytes)
         return std::nullopt;
     const QString id = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
