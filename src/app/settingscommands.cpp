@@ -4,6 +4,7 @@
 #include "companion/crashguard.h"
 #include "companion/msgbox.h"
 #include "companion/optfile.h"
+#include "companion/shell/folderentries.h"
 #include "companion/strings.h"
 #include "mainframe/mainframe.h"
 
@@ -12,6 +13,24 @@
 #include <QStandardPaths>
 
 namespace korv {
+
+namespace {
+
+// The file dialog with icons and types by name: Qt's default ones read every file shown for its
+// content, which waits for good on a kernel file such as /proc/kmsg.
+QString chooseOptionFile(QWidget *parent, const QString &title, const QString &start, QFileDialog::AcceptMode mode)
+{
+    NameOnlyIconProvider icons;
+    QFileDialog dialog(parent, title, start, QStringLiteral("Options (*.opt)"));
+    dialog.setIconProvider(&icons);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+} // namespace
 
 QString KorvApp::optionFileFolder() const
 {
@@ -30,8 +49,7 @@ void KorvApp::OnImportSettings()
         return;
     QString start = optionFileFolder();
     for (;;) {
-        const QString file = QFileDialog::getOpenFileName(m_mainFrame, QStringLiteral("Import settings"), start,
-                                                          QStringLiteral("Options (*.opt)"));
+        const QString file = chooseOptionFile(m_mainFrame, QStringLiteral("Import settings"), start, QFileDialog::AcceptOpen);
         if (file.isEmpty())
             return;
         if (CheckImportFileFmtValid(m_mainFrame, file, false)) {
@@ -47,8 +65,7 @@ void KorvApp::OnExportSettings()
     if (m_policies.IsOn(QStringLiteral("DisableMenuToolsExportSettings"), 1))
         return;
     const QString proposed = optionFileFolder() + QStringLiteral("/Korvane.opt");
-    QString file = QFileDialog::getSaveFileName(m_mainFrame, QStringLiteral("Export settings"), proposed,
-                                                QStringLiteral("Options (*.opt)"));
+    QString file = chooseOptionFile(m_mainFrame, QStringLiteral("Export settings"), proposed, QFileDialog::AcceptSave);
     if (file.isEmpty())
         return;
     if (!file.endsWith(QStringLiteral(".opt"), Qt::CaseInsensitive) && QFileInfo(file).suffix().isEmpty())

@@ -7,7 +7,9 @@
 #include "companion/msgbox.h"
 #include "fileops/fileops.h"
 #include "fileops/strids.h"
+#include "companion/policies.h"
 #include "mainframe/commands.h"
+#include "mainframe/dlgchoosefolder.h"
 #include "mainframe/histcombo.h"
 #include "panel/viewframe.h"
 #include "settings/appopts.h"
@@ -17,7 +19,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -342,7 +343,17 @@ void DlgFileOp::applyEnabling()
 
 void DlgFileOp::browse()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, ResStr(IDS_FILEOP_BROWSE_TITLE), m_to->text());
+    // Only where a destination may lie (OK checks a typed one again): under the program's root and,
+    // when the second panel has its own, under that one.
+    const Policies &p = m_ops.GetPolicies();
+    QStringList roots;
+    if (p.IsRestrictedRootPath(0)) {
+        for (int set : {0, 1}) {
+            if (const std::optional<PIDL> root = p.GetRestrictedRootPidl(set))
+                roots.append(QFile::decodeName(root->toNativePath()));
+        }
+    }
+    const QString chosen = DlgChooseFolder::Choose(this, ResStr(IDS_FILEOP_BROWSE_TITLE), m_to->text(), roots);
     if (!chosen.isEmpty())
         m_to->setText(chosen);
 }

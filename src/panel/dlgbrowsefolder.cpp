@@ -1,5 +1,6 @@
 #include "panel/dlgbrowsefolder.h"
 
+#include "companion/pathutil.h"
 #include "mainframe/histcombo.h"
 #include "panel/gotofolderlist.h"
 #include "panel/gotoinput.h"
@@ -61,7 +62,7 @@ DlgBrowseFolder::DlgBrowseFolder(const QString &text, const QList<quint32> &hidd
     m_combo = new CHistComboBox(this);
     m_combo->setObjectName(QStringLiteral("1023"));
     m_combo->Init(QStringLiteral("GoToFolderMRU"), CHistComboBox::OfferClear | CHistComboBox::DeleteRemoves);
-    m_combo->EnablePathCompletion();
+    m_combo->EnablePathCompletion(PathCompleter::Offer::Folders);
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     label->setBuddy(m_combo);
     layout->addWidget(m_combo);
@@ -91,6 +92,8 @@ void DlgBrowseFolder::fill(int select)
     m_list->clear();
     const QIcon folder = QIcon::fromTheme(QStringLiteral("folder"));
     for (const GoToFolderRow &row : GoToFolderRows(m_hidden)) {
+        if (!m_root.isEmpty() && !isPathUnder(row.path, m_root))
+            continue;
         auto *item = new QTreeWidgetItem(m_list, {row.text, row.path});
         item->setIcon(0, folder);
         item->setData(0, kCsidlRole, row.csidl);
@@ -101,6 +104,14 @@ void DlgBrowseFolder::fill(int select)
     }
     m_list->resizeColumnToContents(0);
     m_filling = false;
+}
+
+void DlgBrowseFolder::SetRoot(const QString &root)
+{
+    m_root = root;
+    m_combo->SetCompletionRoot(root);
+    fill(-1);
+    selectMatching(m_combo->currentText());
 }
 
 void DlgBrowseFolder::selectMatching(const QString &text)

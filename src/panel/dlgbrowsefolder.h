@@ -27,6 +27,9 @@ public:
     QList<quint32> Hidden() const { return m_hidden; }
     // Where relative names start (the panel's folder).
     void SetBaseFolder(const QString &folder) { m_base = folder; }
+    // The folder the panel is confined to: the special folders and the completion offer only what
+    // lies under it. Empty: no limit.
+    void SetRoot(const QString &root);
 
     // The special folders shown, by number, in their order; the selected one's number or -1.
     QList<int> ShownFolders() const;
@@ -60,6 +63,7 @@ private:
     CHistComboBox *m_combo = nullptr;
     QList<quint32> m_hidden;
     QString m_base;
+    QString m_root;
     bool m_filling = false;
 };
 

@@ -84,6 +84,7 @@ bool GoToFolderPart::GoToFolder()
     AppOpts &opts = panel.App().Opts();
     DlgBrowseFolder dialog(text, opts.HiddenGoToFolders(), &panel);
     dialog.SetBaseFolder(panel.CurrentPath());
+    dialog.SetRoot(QFile::decodeName(panel.RootFolder()));
     QObject::connect(&dialog, &DlgBrowseFolder::hiddenChanged, &dialog,
                      [&opts](const QList<quint32> &hidden) { opts.SetHiddenGoToFolders(hidden); });
     place(dialog);

@@ -62,6 +62,8 @@ public:
     const PIDL &CurrentFolder() const { return m_current; }
     bool IsFileSystem() const { return m_fileSystem; }
     bool IsComputer() const { return m_computer; }
+    // The folder the administrator confined this panel to (its native path); empty when none.
+    QByteArray RootFolder() const;
     // Whether a folder is shown (false only when even the fallback folder could not be shown).
     bool HasView() const;
     FolderView &View() { return *m_view; }

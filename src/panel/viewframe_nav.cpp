@@ -27,6 +27,12 @@ int ViewFrame::rootSet() const
     return PanelIndex() == 1 && m_app.GetPolicies().IsRestrictedRootPath(1) ? 1 : 0;
 }
 
+QByteArray ViewFrame::RootFolder() const
+{
+    const std::optional<PIDL> root = m_app.GetPolicies().GetRestrictedRootPidl(rootSet());
+    return root ? root->toNativePath() : QByteArray();
+}
+
 bool ViewFrame::createView(PIDL folder, int activate, bool record, QString *error)
 {
     // The view can call back into the panel while it is being replaced.

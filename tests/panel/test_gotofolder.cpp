@@ -355,6 +355,44 @@ private Q_SLOTS:
         QVERIFY(state.enabled);
     }
 
+    // A panel confined to a root offers nothing outside it: neither completions nor special
+    // folders. The second panel has a root of its own when the administrator set one.
+    void rootConfinesOffers_data()
+    {
+        QTest::addColumn<int>("panelIndex");
+        QTest::addColumn<QString>("root0");
+        QTest::addColumn<QString>("root1");
+        QTest::addColumn<QString>("expectedRoot");
+        QTest::newRow("no root") << 0 << "" << "" << "";
+        QTest::newRow("program root") << 0 << "root" << "" << "root";
+        QTest::newRow("second panel's own") << 1 << "root" << "root/a" << "root/a";
+        QTest::newRow("first panel keeps the program's") << 0 << "root" << "root/a" << "root";
+    }
+    void rootConfinesOffers()
+    {
+        QFETCH(int, panelIndex);
+        QFETCH(QString, root0);
+        QFETCH(QString, root1);
+        QFETCH(QString, expectedRoot);
+        Tree t;
+        t.dirs({QStringLiteral("root/a")});
+        const auto under = [&t](const QString &rel) { return rel.isEmpty() ? QString() : t.path(rel); };
+        m_app->SetPolicies({}, under(root0), under(root1));
+        auto panel = openPanel(*m_app, panelIndex, t.path(QStringLiteral("root/a")));
+        GoToFolderPart part(*panel);
+        QString completionRoot = QStringLiteral("<not asked>");
+        QList<int> shown;
+        part.SetDialogRunner([&](DlgBrowseFolder &dlg) {
+            completionRoot = dlg.Combo()->PathCompletion()->Root();
+            shown = dlg.ShownFolders();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(part.OnCommand(38110));
+        QCOMPARE(completionRoot, under(expectedRoot));
+        // Every special folder here lies in the test's home, outside any root.
+        QCOMPARE(shown.isEmpty(), !expectedRoot.isEmpty());
+    }
+
     // The registered part answers the command in the panel itself.
     void panelOffersCommand()
     {
