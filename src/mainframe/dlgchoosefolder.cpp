@@ -105,6 +105,13 @@ DlgChooseFolder::DlgChooseFolder(const QString &title, const QString &start, con
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_rootBox, qOverload<int>(&QComboBox::activated), this, &DlgChooseFolder::ShowRoot);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &DlgChooseFolder::updatePathLabel);
+    // The folders on the way to the start arrive one listing after another and are sorted in
+    // then: keep the start in sight until the user picks something else.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (!m_userMoved)
+            revealCurrent();
+    });
+    connect(m_tree, &QAbstractItemView::pressed, this, [this] { m_userMoved = true; });
 
     // The start when it lies under a root (and exists), else the top of the first root.
     const QString wanted = start.isEmpty() ? QString() : resolvePhysical(start);
@@ -152,7 +159,17 @@ void DlgChooseFolder::SelectFolder(const QString &path)
     if (!index.isValid())
         return;
     m_tree->setCurrentIndex(index);
-    m_tree->scrollTo(index);
+    revealCurrent();
+}
+
+void DlgChooseFolder::revealCurrent()
+{
+    const QModelIndex current = m_tree->currentIndex();
+    if (!current.isValid())
+        return;
+    for (QModelIndex parent = current.parent(); parent.isValid() && parent != m_tree->rootIndex(); parent = parent.parent())
+        m_tree->expand(parent);
+    m_tree->scrollTo(current);
 }
 
 QString DlgChooseFolder::Folder() const

@@ -46,6 +46,7 @@ private:
     class Filter;
 
     void updatePathLabel();
+    void revealCurrent();
 
     QStringList m_roots;
     std::unique_ptr<NameOnlyIconProvider> m_icons;
@@ -54,6 +55,7 @@ private:
     QComboBox *m_rootBox = nullptr;
     QTreeView *m_tree = nullptr;
     QLabel *m_path = nullptr;
+    bool m_userMoved = false;
 };
 
 } // namespace korv
