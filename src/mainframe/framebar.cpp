@@ -147,6 +147,13 @@ void BarButton::mousePressEvent(QMouseEvent *event)
     QToolButton::mousePressEvent(event);
 }
 
+void BarButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Taken before the base class emits clicked().
+    m_clickModifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    QToolButton::mouseReleaseEvent(event);
+}
+
 // --- FrameBar ---------------------------------------------------------------------------------------
 
 FrameBar::FrameBar(const QString &title, QWidget *parent)
@@ -186,7 +193,9 @@ void FrameBar::ApplyLayout(const BarLayout &layout)
                 continue;
             auto *button = new BarButton(command, def->dropDown, this);
             button->setIconSize(iconSize());
-            connect(button, &QToolButton::clicked, this, [this, command] { serve(command, m_commandSink); });
+            connect(button, &QToolButton::clicked, this, [this, button, command] {
+                serve(command, m_commandSink, button->ClickModifiers());
+            });
             connect(button, &BarButton::arrowPressed, this, [this, command] { serve(command, m_dropDownSink); });
             addWidget(button);
         }
@@ -275,6 +284,9 @@ void FrameBar::RefreshStates()
         if (!button)
             continue;
         const CmdState state = m_stateSource(button->Command());
+        // The bar's action holding the button sets the button's enabled state from its own at
+        // every change of the action (the bar's overflow, a new layout): both must say the same.
+        action->setEnabled(state.enabled);
         button->setEnabled(state.enabled);
         const CommandDef *def = FindCommand(button->Command());
         button->setCheckable(def && def->checkable);
@@ -295,15 +307,17 @@ void FrameBar::hideEvent(QHideEvent *event)
     CToolBar2::hideEvent(event);
 }
 
-void FrameBar::serve(int command, const std::function<void(int)> &sink)
+void FrameBar::serve(int command, const std::function<void(int)> &sink, Qt::KeyboardModifiers modifiers)
 {
     if (!sink)
         return;
     // Posted: the command runs once the mouse event is over, as the bar's notification would.
-    QTimer::singleShot(0, this, [this, command, &sink] {
+    QTimer::singleShot(0, this, [this, command, &sink, modifiers] {
         m_serving = command;
+        m_servingModifiers = modifiers;
         sink(command);
         m_serving = 0;
+        m_servingModifiers = {};
         RefreshStates();
     });
 }

@@ -345,6 +345,39 @@ private Q_SLOTS:
         QCOMPARE(panelBar.iconSize(), QSize(16, 16));
     }
 
+    // A button whose command nobody takes (Find, Options) is disabled and stays so when the bar
+    // changes the action that holds it, or moves it into its overflow and back.
+    void buttonsWithoutHandlerStayDisabled()
+    {
+        CMainFrame frame(*m_app);
+        frame.ApplyShowState(CMainFrame::Show::Normal);
+        frame.SetReady();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        auto *bar = frame.findChild<CMainTBar *>(QStringLiteral("Toolbar"));
+        QVERIFY(bar);
+        bar->RefreshStates();
+        const QList<int> unhandled{32891, 38414};
+        for (int command : unhandled) {
+            QVERIFY(!frame.Router().Update(command).enabled);
+            BarButton *button = bar->Button(command);
+            QVERIFY(button);
+            QVERIFY2(!button->isEnabled(), qPrintable(QString::number(command)));
+            for (QAction *action : bar->actions()) {
+                if (bar->widgetForAction(action) == button) {
+                    QVERIFY(!action->isEnabled());
+                    action->setText(QStringLiteral("changed"));
+                }
+            }
+            QVERIFY(!button->isEnabled());
+        }
+        frame.resize(120, frame.height());
+        QTest::qWait(50);
+        frame.resize(1000, frame.height());
+        QTest::qWait(50);
+        for (int command : unhandled)
+            QVERIFY(!bar->Button(command)->isEnabled());
+    }
+
     void customizePolicy()
     {
         CMainFrame frame(*m_app);
