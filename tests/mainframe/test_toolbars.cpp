@@ -376,6 +376,23 @@ private Q_SLOTS:
         QTest::qWait(50);
         for (int command : unhandled)
             QVERIFY(!bar->Button(command)->isEnabled());
+
+        // And it looks disabled: its image fades, even where the image is grey already.
+        const auto coverage = [](const QPixmap &pixmap) {
+            const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    sum += qAlpha(image.pixel(x, y));
+            }
+            return sum;
+        };
+        for (int command : unhandled) {
+            const QIcon icon = BarButtonIcon(command);
+            const qint64 normal = coverage(icon.pixmap(QSize(24, 24), QIcon::Normal));
+            QVERIFY(normal > 0);
+            QVERIFY2(coverage(icon.pixmap(QSize(24, 24), QIcon::Disabled)) * 2 < normal, qPrintable(QString::number(command)));
+        }
     }
 
     void customizePolicy()
