@@ -6,8 +6,10 @@
 #include "mainframe/dlgcustomizebar.h"
 
 #include <QCoreApplication>
+#include <QIconEngine>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QtEndian>
 
@@ -67,6 +69,65 @@ const BarButtonDef *FindBarButton(int command)
     return nullptr;
 }
 
+namespace {
+
+// Draws the disabled state of an icon faded as well as grey: the usual grey alone leaves images
+// that are grey already (a magnifier, tools) looking just as they do enabled.
+class FadedDisabledEngine : public QIconEngine
+{
+public:
+    explicit FadedDisabledEngine(QIcon icon) : m_icon(std::move(icon)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (mode != QIcon::Disabled) {
+            m_icon.paint(painter, rect, Qt::AlignCenter, mode, state);
+            return;
+        }
+        painter->save();
+        painter->setOpacity(painter->opacity() * kDisabledOpacity);
+        m_icon.paint(painter, rect, Qt::AlignCenter, QIcon::Disabled, state);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        const QSize device = size * scale;
+        if (mode != QIcon::Disabled)
+            return m_icon.pixmap(device, mode, state);
+        QPixmap faded(device);
+        faded.fill(Qt::transparent);
+        QPainter p(&faded);
+        p.setOpacity(kDisabledOpacity);
+        p.drawPixmap(0, 0, m_icon.pixmap(device, QIcon::Disabled, state));
+        p.end();
+        return faded;
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_icon.actualSize(size, mode, state);
+    }
+
+    QIconEngine *clone() const override { return new FadedDisabledEngine(m_icon); }
+
+private:
+    static constexpr qreal kDisabledOpacity = 0.4;
+    QIcon m_icon;
+};
+
+QIcon fadedWhenDisabled(const QIcon &icon)
+{
+    return icon.isNull() ? icon : QIcon(new FadedDisabledEngine(icon));
+}
+
+} // namespace
+
 QIcon BarButtonIcon(int command)
 {
     const BarButtonDef *def = FindBarButton(command);
@@ -77,9 +138,9 @@ QIcon BarButtonIcon(int command)
         // Only an exact name counts: the theme lookup would otherwise fall back to a shorter,
         // unrelated name ("view-filter" to "view").
         if (name && QIcon::hasThemeIcon(QLatin1String(name)))
-            return QIcon::fromTheme(QLatin1String(name));
+            return fadedWhenDisabled(QIcon::fromTheme(QLatin1String(name)));
     }
-    return QIcon(QStringLiteral(":/korvane/toolbar/%1.svg").arg(QLatin1String(def->bundled)));
+    return fadedWhenDisabled(QIcon(QStringLiteral(":/korvane/toolbar/%1.svg").arg(QLatin1String(def->bundled))));
 }
 
 QString BarButtonText(int command)
@@ -147,6 +208,13 @@ void BarButton::mousePressEvent(QMouseEvent *event)
     QToolButton::mousePressEvent(event);
 }
 
+void BarButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Taken before the base class emits clicked().
+    m_clickModifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    QToolButton::mouseReleaseEvent(event);
+}
+
 // --- FrameBar ---------------------------------------------------------------------------------------
 
 FrameBar::FrameBar(const QString &title, QWidget *parent)
@@ -186,7 +254,9 @@ void FrameBar::ApplyLayout(const BarLayout &layout)
                 continue;
             auto *button = new BarButton(command, def->dropDown, this);
             button->setIconSize(iconSize());
-            connect(button, &QToolButton::clicked, this, [this, command] { serve(command, m_commandSink); });
+            connect(button, &QToolButton::clicked, this, [this, button, command] {
+                serve(command, m_commandSink, button->ClickModifiers());
+            });
             connect(button, &BarButton::arrowPressed, this, [this, command] { serve(command, m_dropDownSink); });
             addWidget(button);
         }
@@ -275,6 +345,9 @@ void FrameBar::RefreshStates()
         if (!button)
             continue;
         const CmdState state = m_stateSource(button->Command());
+        // The bar's action holding the button sets the button's enabled state from its own at
+        // every change of the action (the bar's overflow, a new layout): both must say the same.
+        action->setEnabled(state.enabled);
         button->setEnabled(state.enabled);
         const CommandDef *def = FindCommand(button->Command());
         button->setCheckable(def && def->checkable);
@@ -295,15 +368,17 @@ void FrameBar::hideEvent(QHideEvent *event)
     CToolBar2::hideEvent(event);
 }
 
-void FrameBar::serve(int command, const std::function<void(int)> &sink)
+void FrameBar::serve(int command, const std::function<void(int)> &sink, Qt::KeyboardModifiers modifiers)
 {
     if (!sink)
         return;
     // Posted: the command runs once the mouse event is over, as the bar's notification would.
-    QTimer::singleShot(0, this, [this, command, &sink] {
+    QTimer::singleShot(0, this, [this, command, &sink, modifiers] {
         m_serving = command;
+        m_servingModifiers = modifiers;
         sink(command);
         m_serving = 0;
+        m_servingModifiers = {};
         RefreshStates();
     });
 }

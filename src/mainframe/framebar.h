@@ -49,15 +49,19 @@ public:
     int Command() const { return m_command; }
     // The arrow's rectangle; empty for a button without one.
     QRect ArrowRect() const;
+    // Shift, Ctrl and Alt as they were held when the button was last clicked.
+    Qt::KeyboardModifiers ClickModifiers() const { return m_clickModifiers; }
 
 Q_SIGNALS:
     void arrowPressed();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     int m_command;
+    Qt::KeyboardModifiers m_clickModifiers;
 };
 
 // A tool bar whose buttons the user chooses and orders; the choice is kept in a binary value of
@@ -98,6 +102,8 @@ public:
     // The button whose click or arrow is being carried out now, 0 otherwise: a menu the command
     // opens drops down below it.
     int Serving() const { return m_serving; }
+    // The keys held with the click being carried out (some commands go elsewhere with Shift or Alt).
+    Qt::KeyboardModifiers ServingModifiers() const { return m_servingModifiers; }
 
     // Enabling and checking of the buttons, asked again while the bar is shown.
     void SetStateSource(std::function<CmdState(int)> source);
@@ -117,7 +123,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void serve(int command, const std::function<void(int)> &sink);
+    void serve(int command, const std::function<void(int)> &sink, Qt::KeyboardModifiers modifiers = {});
     void sizeButtons();
 
     QString m_valueName;
@@ -127,6 +133,7 @@ private:
     std::function<void(int)> m_dropDownSink;
     std::function<CmdState(int)> m_stateSource;
     int m_serving = 0;
+    Qt::KeyboardModifiers m_servingModifiers;
     QTimer m_stateTimer;
 };
 

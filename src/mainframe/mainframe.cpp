@@ -4,7 +4,9 @@
 #include "companion/policies.h"
 #include "mainframe/appicon.h"
 #include "mainframe/appservices.h"
+#include "mainframe/cmdstatbar.h"
 #include "mainframe/commands.h"
+#include "mainframe/ctrlbtnwnd.h"
 #include "mainframe/drivebar.h"
 #include "mainframe/drivebarcmds.h"
 #include "mainframe/keydispatch.h"
@@ -98,6 +100,7 @@ CMainFrame::CMainFrame(AppServices &app, PaneFactory paneFactory)
     applyFontAndColors();
     UpdateTitle();
     createStatusBar();
+    m_captionButtons = new CCtrlBtnWnd(*this);
     installKeys();
     installSessionHandling();
     connect(m_operations, &RunningOperations::operationFinished, this, [this] {
@@ -252,9 +255,20 @@ void CMainFrame::UpdateTitle()
 
 void CMainFrame::ApplySettings()
 {
+    // Every bar is built again, which takes a moment with many volumes.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_statBar)
+        m_statBar->RebuildIndicators();
+    // The drive bars take their labels' font and their buttons from the settings as they fill.
+    for (DriveBar *bar : findChildren<DriveBar *>())
+        bar->Fill();
     applyFontAndColors();
+    for (ToolWindow *t : m_windows.ToolWindows(this))
+        t->ApplySettings();
     UpdateTitle();
-    RunCommand(cmd::RefreshAll);
+    QGuiApplication::restoreOverrideCursor();
+    // Posted, as the command itself would be: whoever changed the settings finishes first.
+    QTimer::singleShot(0, this, [this] { RunCommand(cmd::RefreshAll); });
 }
 
 bool CMainFrame::RunCommand(int id)
@@ -299,6 +313,9 @@ void CMainFrame::ApplyShowState(Show state)
     if (first && m_startFullScreen && state != Show::Iconized && state != Show::Minimized)
         SetFullScreen(true);
     m_startFullScreen = false;
+    // Shown, the window knows its screen, which sizes the buttons.
+    if (first && m_captionButtons)
+        m_captionButtons->Place();
 }
 
 void CMainFrame::BringToFront()

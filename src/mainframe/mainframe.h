@@ -18,6 +18,7 @@ class QToolBar;
 namespace korv {
 
 class AppServices;
+class CCtrlBtnWnd;
 class CmdStatBar;
 class KeyDispatcher;
 class MainMenu;
@@ -84,6 +85,8 @@ public:
     // The status bar with the indicators (and, later, the command prompt).
     CmdStatBar *StatBar() const { return m_statBar; }
     MainMenu &Menu() { return *m_menu; }
+    // The split buttons at the right end of the menu bar.
+    CCtrlBtnWnd *CaptionButtons() const { return m_captionButtons; }
     ActivatedWindows &Windows() { return m_windows; }
     RunningOperations &Operations() { return *m_operations; }
     // A top-level tool window (editor, image preview, quick find) the window should know about:
@@ -96,7 +99,9 @@ public:
 
     // The exit checks; true when the window may close.
     bool CanClose();
-    // Settings were changed elsewhere (the Options dialog, another instance): re-apply them.
+    // Settings were changed elsewhere (the Options dialog, another instance): re-apply them to the
+    // status bar, the drive bars, the fonts and colours, the tool windows and the title; Refresh
+    // All follows, posted.
     void ApplySettings();
     void UpdateTitle();
 
@@ -178,6 +183,7 @@ private:
     QToolBar *m_mainToolBar = nullptr;
     QToolBar *m_driveBar = nullptr;
     CmdStatBar *m_statBar = nullptr;
+    CCtrlBtnWnd *m_captionButtons = nullptr;
 };
 
 } // namespace korv

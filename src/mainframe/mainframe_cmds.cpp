@@ -108,6 +108,17 @@ bool CMainFrame::OnCommand(int id)
         if (!PolicyOn("DisableMenuViewRefreshAll", true))
             refreshAll();
         return true;
+    case cmd::PanelRefresh:
+        if (!PolicyOn("DisableMenuPanelRefresh", true) && m_active) {
+            m_active->RefreshView(true);
+            if (m_statBar && !m_closing)
+                m_statBar->UpdateIndicators();
+        }
+        return true;
+    case cmd::RefreshPassive:
+        if (PaneHost *passive = PassivePanel())
+            passive->RefreshView(true);
+        return true;
     default:
         if (m_tools->OnCommand(id))
             return true;
@@ -161,6 +172,8 @@ bool CMainFrame::OnUpdateCommand(int id, CmdState &state)
         state.checked = false;
         return true;
     case cmd::RefreshAll:
+    case cmd::PanelRefresh:
+    case cmd::RefreshPassive:
         return true;
     default:
         if (m_tools->OnUpdateCommand(id, state))

@@ -15,6 +15,9 @@ public:
     virtual Kind ToolKind() const = 0;
     // Whether the window may close now; an editor with unsaved text asks the user.
     virtual bool MayClose() = 0;
+    // The settings were changed elsewhere (the Options dialog, another instance): an editor takes
+    // its fonts again. Windows that show nothing of the settings ignore it.
+    virtual void ApplySettings() {}
 };
 
 } // namespace korv

@@ -3,6 +3,7 @@
 #include "companion/shell/icons.h"
 #include "companion/shell/volumetable.h"
 #include "mainframe/cmdtable.h"
+#include "mainframe/drivebar.h"
 #include "mainframe/dynranges.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/panellayout.h"
@@ -176,12 +177,35 @@ QMenu *NavMenusPart::BuildDrivesMenu(ViewFrame &target, bool activateFirst, QWid
         if (drive.index == own)
             menu->setDefaultAction(a);
         const QByteArray mountPoint = drive.mount.mountPoint;
-        QObject::connect(a, &QAction::triggered, menu, [this, targetPanel, activateFirst, mountPoint] {
-            if (targetPanel)
-                goTo(*targetPanel, activateFirst, mountPoint);
+        const int button = *id;
+        QObject::connect(a, &QAction::triggered, menu, [this, targetPanel, activateFirst, button, mountPoint] {
+            if (!targetPanel)
+                return;
+            // Where the drive bar's button leads: the folder last shown on that volume.
+            // The bar's numbers are checked against the volume: a bar not yet refilled after a
+            // mount change could hold another volume under the same number.
+            std::optional<PIDL> folder;
+            const DriveBar *bar = driveBar(*targetPanel);
+            const DriveBar::Button *b = bar ? bar->ButtonOf(button) : nullptr;
+            if (b && b->volume.mount.mountPoint == mountPoint)
+                folder = bar->Target(button, false);
+            if (!folder)
+                folder = PIDL::fromNativePath(mountPoint);
+            if (folder)
+                goTo(*targetPanel, activateFirst, *folder);
         });
     }
     return menu;
+}
+
+const DriveBar *NavMenusPart::driveBar(const ViewFrame &target) const
+{
+    if (CMainFrame *frame = Panel().MainFrame()) {
+        if (const auto *main = frame->findChild<DriveBar *>(QStringLiteral("DriveBar"), Qt::FindDirectChildrenOnly))
+            return main;
+    }
+    // A panel on its own remembers the folders in its own bar.
+    return target.findChild<DriveBar *>(QStringLiteral("PanelDriveBar"));
 }
 
 QMenu *NavMenusPart::BuildNetworkMenu(ViewFrame &target, bool activateFirst, QWidget *parent)
@@ -204,18 +228,16 @@ QMenu *NavMenusPart::BuildNetworkMenu(ViewFrame &target, bool activateFirst, QWi
         a->setStatusTip(CommandPrompt(*id));
         const QByteArray mountPoint = m.mountPoint;
         QObject::connect(a, &QAction::triggered, menu, [this, targetPanel, activateFirst, mountPoint] {
-            if (targetPanel)
-                goTo(*targetPanel, activateFirst, mountPoint);
+            const std::optional<PIDL> folder = PIDL::fromNativePath(mountPoint);
+            if (targetPanel && folder)
+                goTo(*targetPanel, activateFirst, *folder);
         });
     }
     return menu;
 }
 
-void NavMenusPart::goTo(ViewFrame &target, bool activateFirst, const QByteArray &mountPoint)
+void NavMenusPart::goTo(ViewFrame &target, bool activateFirst, const PIDL &folder)
 {
-    const std::optional<PIDL> folder = PIDL::fromNativePath(mountPoint);
-    if (!folder)
-        return;
     ViewFrame *active = &Panel();
     if (CMainFrame *frame = Panel().MainFrame()) {
         if (activateFirst && frame->ActivePanel() != &target)
@@ -225,7 +247,7 @@ void NavMenusPart::goTo(ViewFrame &target, bool activateFirst, const QByteArray 
     } else if (activateFirst) {
         active = &target;
     }
-    active->BrowseTo(*folder, Sbsp::Absolute, 1, true);
+    active->BrowseTo(folder, Sbsp::Absolute, 1, true);
 }
 
 void NavMenusPart::showBelowTitle(ViewFrame &target, QMenu *menu)

@@ -13,6 +13,9 @@ class QWidget;
 
 namespace korv {
 
+class DriveBar;
+class PIDL;
+
 // The panel's navigation menus: the title bar's menu (32803), the drives menus (38122 for the
 // active panel, 32807/32808 for the first or second one) and the network menus (38112,
 // 32823/32824). Drives are the mounted volumes numbered by the volume table; network locations
@@ -43,7 +46,10 @@ public:
 private:
     QList<MountEntry> mounts() const;
     void showBelowTitle(ViewFrame &target, QMenu *menu);
-    void goTo(ViewFrame &target, bool activateFirst, const QByteArray &mountPoint);
+    void goTo(ViewFrame &target, bool activateFirst, const PIDL &folder);
+    // The drive bar whose buttons' targets the drives menu takes: the main window's, or a lone
+    // panel's own.
+    const DriveBar *driveBar(const ViewFrame &target) const;
     void postCommand(int id);
 
     std::function<QList<MountEntry>()> m_mounts;

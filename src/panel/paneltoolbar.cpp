@@ -1,6 +1,7 @@
 #include "panel/paneltoolbar.h"
 #include "companion/policies.h"
 #include "companion/regkey.h"
+#include "companion/shell/attributes.h"
 #include "mainframe/appservices.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
@@ -17,6 +18,7 @@ namespace korv {
 
 namespace {
 
+constexpr int kParent = 38102;
 constexpr int kPrevious = 38106;
 constexpr int kNext = 38107;
 constexpr int kHistory = 38108;
@@ -162,6 +164,16 @@ std::optional<QPoint> PanelToolbarPart::dropPoint(int button, bool evenFromKey) 
     return m_bar->BelowButton(button);
 }
 
+Qt::KeyboardModifiers PanelToolbarPart::clickModifiers(int button) const
+{
+    if (m_bar->Serving() == button)
+        return m_bar->ServingModifiers();
+    FrameBar *main = mainBar();
+    if (main && main->Serving() == button)
+        return main->ServingModifiers();
+    return {};
+}
+
 bool PanelToolbarPart::runMenu(QMenu *menu, const QPoint &at, int *chosen)
 {
     QAction *action = m_runMenu ? m_runMenu(menu, at) : menu->exec(at);
@@ -245,6 +257,19 @@ bool PanelToolbarPart::OnCommand(int id)
                 modes->ChooseItem(item);
         }
         return true;
+    }
+    case kParent: {
+        // A click on Parent with Shift goes to the Desktop, with Alt to the volume's root.
+        const Qt::KeyboardModifiers held = clickModifiers(kParent);
+        if (held & Qt::ShiftModifier) {
+            panel.GoToSpecialFolder(Csidl::Desktop, "DisableMenuFolderDesktop");
+            return true;
+        }
+        if (held & Qt::AltModifier) {
+            panel.GoToRoot();
+            return true;
+        }
+        return false;
     }
     case kRefreshAll:
         // Refresh All reloads the panels' buttons; the command goes on to the main window.

@@ -50,6 +50,9 @@ private:
     // Where a list of the command drops down, when a tool bar asked for it; nothing otherwise.
     std::optional<QPoint> dropPoint(int button, bool evenFromKey) const;
     FrameBar *mainBar() const;
+    // The keys held with the click of `button` on this panel's bar or the main bar that is being
+    // carried out now; none when the command came another way.
+    Qt::KeyboardModifiers clickModifiers(int button) const;
     bool runMenu(QMenu *menu, const QPoint &at, int *chosen = nullptr);
     void customize();
 

@@ -214,6 +214,8 @@ private:
     QString displayText(const PIDL &folder) const;
     bool runSelected(const ShellDataObject &items, bool elevated);
     void showMenu(QMenu *menu);
+    // A command of the hosted view (numbers up to 0x7FFF): carried out by the view.
+    void postToView(int id);
 
     AppServices &m_app;
     ViewState m_state;

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QStandardPaths>
 
 namespace korv {
@@ -25,6 +26,14 @@ namespace {
 
 // Numbers of the history menus' items.
 constexpr int kFirstHistoryItem = 39100;
+
+// Every number up to this one that reaches the panel is the hosted view's own command.
+constexpr int kLastViewCommand = 0x7FFF;
+
+bool isViewCommand(int id)
+{
+    return id >= 0 && id <= kLastViewCommand;
+}
 
 // The "&1 " ... "&z " prefix of the n-th item (1-based), when the option asks for shortcuts.
 QString shortcutPrefix(int n)
@@ -250,9 +259,6 @@ bool ViewFrame::OnCommand(int id)
     case 32810:
         ClearHistory();
         return true;
-    case 38510:
-        RefreshView(true);
-        return true;
     case 38207:
         m_view->selectAll();
         return true;
@@ -268,8 +274,23 @@ bool ViewFrame::OnCommand(int id)
             m_view->onQuickEditTabKey(false);
         return true;
     default:
+        if (isViewCommand(id)) {
+            postToView(id);
+            return true;
+        }
         return false;
     }
+}
+
+void ViewFrame::postToView(int id)
+{
+    // Posted, as the menu or key that sent it must be done before the view acts (its Delete may
+    // ask a question).
+    QPointer<FolderView> view(m_view);
+    QMetaObject::invokeMethod(m_view, [this, view, id] {
+        if (view && HasView())
+            view->execCommand(id);
+    }, Qt::QueuedConnection);
 }
 
 bool ViewFrame::OnUpdateCommand(int id, CmdState &state)
@@ -312,7 +333,6 @@ bool ViewFrame::OnUpdateCommand(int id, CmdState &state)
         return true;
     case 38105:
     case 38108:
-    case 38510:
         return true;
     case 38106:
     case 38118:
@@ -336,6 +356,10 @@ bool ViewFrame::OnUpdateCommand(int id, CmdState &state)
         state.enabled = m_view->isRenaming();
         return true;
     default:
+        if (isViewCommand(id)) {
+            state.enabled = HasView();
+            return true;
+        }
         return false;
     }
 }

@@ -57,7 +57,9 @@ private Q_SLOTS:
     void selectByName();
     void selectByMask_data();
     void selectByMask();
-    void itemToFocusArrivesLater();
+    void itemToFocusEndsWithItsListing();
+    void enterKeys_data();
+    void enterKeys();
     void renameRefusals_data();
     void renameRefusals();
     void renameNeverReplaces();
@@ -281,21 +283,83 @@ void TestFolderViewView::selectByMask()
     QCOMPARE(view.selectedCount(), view.itemCount() - int(expected.size()));
 }
 
-void TestFolderViewView::itemToFocusArrivesLater()
+void TestFolderViewView::enterKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("mods");
+    QTest::addColumn<int>("opened");
+    QTest::addColumn<int>("properties");
+    QTest::newRow("Enter opens") << int(Qt::Key_Return) << 0 << 1 << 0;
+    QTest::newRow("keypad Enter opens") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1 << 0;
+    QTest::newRow("Alt+Enter shows the properties") << int(Qt::Key_Return) << int(Qt::AltModifier) << 0 << 1;
+    QTest::newRow("Alt+keypad Enter shows the properties")
+        << int(Qt::Key_Enter) << int(Qt::AltModifier | Qt::KeypadModifier) << 0 << 1;
+}
+
+void TestFolderViewView::enterKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, mods);
+    QFETCH(int, opened);
+    QFETCH(int, properties);
+    FolderView view;
+    QVERIFY(bindAndWait(view, m_tree->path()));
+    QVERIFY(view.selectByName(QStringLiteral("alpha.txt")));
+    QSignalSpy activated(&view, &FolderView::activated);
+    QSignalSpy props(&view, &FolderView::propertiesRequested);
+    QTest::keyClick(view.currentView(), Qt::Key(key), Qt::KeyboardModifiers(mods));
+    QCOMPARE(activated.size(), opened);
+    QCOMPARE(props.size(), properties);
+    if (properties)
+        QCOMPARE(props.at(0).at(0).value<ShellDataObject>().count(), 1);
+}
+
+// A name to focus lasts as long as the listing it waits for: not found, the first item is selected,
+// and a file of that name made later (here, or in the next folder) does not take the selection.
+void TestFolderViewView::itemToFocusEndsWithItsListing()
 {
     ShellTree tree;
     QVERIFY(tree.file("a"));
+    QVERIFY(tree.file("b"));
+    QVERIFY(tree.dir("next"));
+    QVERIFY(tree.file("next/later.txt"));
+    QVERIFY(tree.file("next/m"));
     NotifyHub hub;
     FolderView view;
     view.setNotifyHub(&hub);
-    QVERIFY(bindAndWait(view, tree.path()));
+
+    // Asked for while the listing runs; the listing does not bring it.
+    QSignalSpy done(&view, &FolderView::listingComplete);
+    QVERIFY(view.bindPidl(*PIDL::fromPath(tree.path())));
     view.setItemToFocus(QStringLiteral("later.txt"));
-    QCOMPARE(view.itemToFocus(), QStringLiteral("later.txt"));
-    QSignalSpy current(&view, &FolderView::currentChanged);
-    QVERIFY(tree.file("later.txt"));
-    QTRY_COMPARE_WITH_TIMEOUT(view.focusedItemName(), QStringLiteral("later.txt"), 5000);
-    QCOMPARE(selectedNames(view), QStringList{QStringLiteral("later.txt")});
+    QVERIFY(done.wait(10000));
+    // Folders come first: "next" is the first item.
+    const QStringList first{QStringLiteral("next")};
     QVERIFY(view.itemToFocus().isEmpty());
+    QCOMPARE(selectedNames(view), first);
+    QCOMPARE(view.focusedItemName(), first.front());
+    QVERIFY(tree.file("later.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(view.itemCount(), 4, 5000);
+    QCOMPARE(selectedNames(view), first);
+
+    // Asked for while nothing is listed: used up at once.
+    view.clearSelection();
+    view.setItemToFocus(QStringLiteral("nowhere"));
+    QVERIFY(view.itemToFocus().isEmpty());
+    QCOMPARE(selectedNames(view), first);
+
+    // Still pending when another folder is bound: that folder's item of the same name stays as
+    // it is.
+    QVERIFY(tree.file("another"));
+    view.refresh();
+    view.setItemToFocus(QStringLiteral("m"));
+    QVERIFY(bindAndWait(view, tree.path("next")));
+    QVERIFY(!selectedNames(view).contains(QStringLiteral("m")));
+    QVERIFY(view.focusedItemName() != QStringLiteral("m"));
+
+    // A name among the items is focused at once.
+    view.setItemToFocus(QStringLiteral("m"));
+    QCOMPARE(selectedNames(view), QStringList{QStringLiteral("m")});
 }
 
 void TestFolderViewView::renameRefusals_data()

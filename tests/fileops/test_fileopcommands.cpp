@@ -195,7 +195,8 @@ private Q_SLOTS:
         QVERIFY(msgs.texts.first().contains(QLatin1String("'b.bak' could not be renamed back to 'b.txt'")));
 
         // The second Undo goes to the view, which keeps no undo: nothing changes.
-        QVERIFY(!m_f->panel(0).OnCommand(0x701B));
+        QVERIFY(m_f->panel(0).OnCommand(0x701B));
+        QTest::qWait(20);
         QVERIFY(m_f->ops->OnUpdateCommand(cmd::FileUndo, state) && !state.enabled);
         QVERIFY(QFile::exists(m_tree->path("src/b.bak")));
     }

@@ -3,7 +3,10 @@
 #include "companion/msgbox.h"
 #include "companion/strings.h"
 #include "fakeapp.h"
+#include "mainframe/cmdstatbar.h"
 #include "mainframe/commands.h"
+#include "mainframe/ctrlbtnwnd.h"
+#include "mainframe/drivebar.h"
 #include "mainframe/korvsplit.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/mainmenu.h"
@@ -15,6 +18,7 @@
 #include "settings/appopts.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSemaphore>
@@ -22,6 +26,7 @@
 #include <QtTest>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <array>
 #include <csignal>
 
@@ -452,6 +457,44 @@ private Q_SLOTS:
             QCOMPARE(p->saved, 1);
     }
 
+    // Refresh (38510) refreshes the active panel unless its policy is on once the window is
+    // ready; Shift+F5 (32809) refreshes the passive one.
+    void panelRefreshCommands_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<QStringList>("policies");
+        QTest::addColumn<int>("activeRefreshed");
+        QTest::addColumn<int>("passiveRefreshed");
+        const QStringList refreshOff{QStringLiteral("DisableMenuPanelRefresh")};
+        QTest::newRow("refresh") << int(cmd::PanelRefresh) << true << QStringList() << 1 << 0;
+        QTest::newRow("refresh switched off") << int(cmd::PanelRefresh) << true << refreshOff << 0 << 0;
+        QTest::newRow("refresh before ready") << int(cmd::PanelRefresh) << false << refreshOff << 1 << 0;
+        QTest::newRow("refresh passive") << int(cmd::RefreshPassive) << true << refreshOff << 0 << 1;
+    }
+    void panelRefreshCommands()
+    {
+        QFETCH(int, command);
+        QFETCH(bool, ready);
+        QFETCH(QStringList, policies);
+        QFETCH(int, activeRefreshed);
+        QFETCH(int, passiveRefreshed);
+        std::array<CountingPane *, 2> panes{};
+        CMainFrame frame(*m_app, [&](int index, QWidget *parent) {
+            panes[size_t(index)] = new CountingPane(parent);
+            return panes[size_t(index)];
+        });
+        frame.ApplyShowState(CMainFrame::Show::Normal);
+        if (ready)
+            frame.SetReady();
+        m_app->SetPolicies(policies);
+        QCOMPARE(frame.Router().Update(command).enabled, true);
+        QVERIFY(frame.RunCommand(command));
+        QCOMPARE(static_cast<CountingPane *>(frame.ActivePanel())->refreshed, activeRefreshed);
+        QCOMPARE(static_cast<CountingPane *>(frame.PassivePanel())->refreshed, passiveRefreshed);
+        m_app->SetPolicies({});
+    }
+
     void layoutSurvivesRestart()
     {
         QRect geometry;
@@ -545,6 +588,82 @@ private Q_SLOTS:
         QVERIFY(frame->Opts().Str(FrameOpts::Font).isEmpty());
         QCOMPARE(frame->Opts().Num(FrameOpts::BkgColor), 0x0FFFFFFFu);
         QCOMPARE(frame->PassivePanel()->ViewWidget()->font().pointSize(), QFont().pointSize());
+    }
+
+    // Settings changed elsewhere: under a wait cursor the status bar, the drive bars and the tool
+    // windows take them again; Refresh All follows once the caller is done.
+    void reapplySettings()
+    {
+        std::array<CountingPane *, 2> panes{};
+        CMainFrame frame(*m_app, [&](int index, QWidget *parent) {
+            panes[size_t(index)] = new CountingPane(parent);
+            return panes[size_t(index)];
+        });
+        frame.ApplyShowState(CMainFrame::Show::Normal);
+        frame.SetReady();
+        struct SettingsEditor : FakeEditor
+        {
+            using FakeEditor::FakeEditor;
+            void ApplySettings() override
+            {
+                const QCursor *cursor = QGuiApplication::overrideCursor();
+                cursorShapes.append(cursor ? int(cursor->shape()) : -1);
+            }
+            QList<int> cursorShapes;
+        } editor(true);
+        frame.AddToolWindow(&editor);
+        auto *driveBar = frame.findChild<DriveBar *>(QStringLiteral("DriveBar"));
+        QVERIFY(driveBar);
+        const bool bold = driveBar->LabelFont().bold();
+        const bool date = frame.StatBar()->PaneIds().contains(CmdStatBar::PaneDate);
+
+        AppOpts &opts = m_app->Opts();
+        opts.opts2().Set(BoolOpts::Mask(AppOpts2::DriveBarDisplayToggle), !bold);
+        opts.Set(BoolOpts::Mask(AppOpts::IndicatorDate), !date);
+        frame.ApplySettings();
+        QCOMPARE(driveBar->LabelFont().bold(), !bold);
+        QCOMPARE(frame.StatBar()->PaneIds().contains(CmdStatBar::PaneDate), !date);
+        QCOMPARE(editor.cursorShapes, QList<int>{int(Qt::WaitCursor)});
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(panes[0]->applied, 0);
+        QTRY_COMPARE(panes[0]->applied, 1);
+        QCOMPARE(panes[1]->applied, 1);
+    }
+
+    // The caption buttons sit at the right end of the menu bar; each splits the panels its way,
+    // under its own policy, and their images follow the screen's resolution.
+    void captionButtons()
+    {
+        auto frame = makeFrame();
+        CCtrlBtnWnd *buttons = frame->CaptionButtons();
+        QVERIFY(buttons);
+        QCOMPARE(frame->menuBar()->cornerWidget(Qt::TopRightCorner), buttons);
+        QToolButton *vertical = buttons->Button(38508);
+        QToolButton *horizontal = buttons->Button(38507);
+        QVERIFY(vertical && horizontal);
+        QCOMPARE(horizontal->toolTip(), QStringLiteral("Split horizontally"));
+        QVERIFY(vertical->isEnabled() && horizontal->isEnabled());
+
+        const bool startedVertical = frame->Layout().IsVertical();
+        QToolButton *other = startedVertical ? horizontal : vertical;
+        QToolButton *same = startedVertical ? vertical : horizontal;
+        m_app->SetPolicies({startedVertical ? QStringLiteral("DisableMenuPanelSplitHorizontally")
+                                            : QStringLiteral("DisableMenuPanelSplitVertically")});
+        other->click();
+        QTest::qWait(20);
+        QCOMPARE(frame->Layout().IsVertical(), startedVertical);
+        m_app->SetPolicies({});
+        other->click();
+        QTRY_COMPARE(frame->Layout().IsVertical(), !startedVertical);
+        frame->Layout().Maximize(frame->ActivePanel());
+        same->click();
+        QTRY_VERIFY(frame->Layout().IsSplit());
+        QCOMPARE(frame->Layout().IsVertical(), startedVertical);
+
+        QCOMPARE(CCtrlBtnWnd::ImageSizeFor(96), 16);
+        QCOMPARE(CCtrlBtnWnd::ImageSizeFor(120), 24);
+        QCOMPARE(CCtrlBtnWnd::ImageSizeFor(191), 24);
+        QCOMPARE(CCtrlBtnWnd::ImageSizeFor(192), 32);
     }
 
     void diskUsageAndNetworkTools()

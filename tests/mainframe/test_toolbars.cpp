@@ -345,6 +345,56 @@ private Q_SLOTS:
         QCOMPARE(panelBar.iconSize(), QSize(16, 16));
     }
 
+    // A button whose command nobody takes (Find, Options) is disabled and stays so when the bar
+    // changes the action that holds it, or moves it into its overflow and back.
+    void buttonsWithoutHandlerStayDisabled()
+    {
+        CMainFrame frame(*m_app);
+        frame.ApplyShowState(CMainFrame::Show::Normal);
+        frame.SetReady();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        auto *bar = frame.findChild<CMainTBar *>(QStringLiteral("Toolbar"));
+        QVERIFY(bar);
+        bar->RefreshStates();
+        const QList<int> unhandled{32891, 38414};
+        for (int command : unhandled) {
+            QVERIFY(!frame.Router().Update(command).enabled);
+            BarButton *button = bar->Button(command);
+            QVERIFY(button);
+            QVERIFY2(!button->isEnabled(), qPrintable(QString::number(command)));
+            for (QAction *action : bar->actions()) {
+                if (bar->widgetForAction(action) == button) {
+                    QVERIFY(!action->isEnabled());
+                    action->setText(QStringLiteral("changed"));
+                }
+            }
+            QVERIFY(!button->isEnabled());
+        }
+        frame.resize(120, frame.height());
+        QTest::qWait(50);
+        frame.resize(1000, frame.height());
+        QTest::qWait(50);
+        for (int command : unhandled)
+            QVERIFY(!bar->Button(command)->isEnabled());
+
+        // And it looks disabled: its image fades, even where the image is grey already.
+        const auto coverage = [](const QPixmap &pixmap) {
+            const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    sum += qAlpha(image.pixel(x, y));
+            }
+            return sum;
+        };
+        for (int command : unhandled) {
+            const QIcon icon = BarButtonIcon(command);
+            const qint64 normal = coverage(icon.pixmap(QSize(24, 24), QIcon::Normal));
+            QVERIFY(normal > 0);
+            QVERIFY2(coverage(icon.pixmap(QSize(24, 24), QIcon::Disabled)) * 2 < normal, qPrintable(QString::number(command)));
+        }
+    }
+
     void customizePolicy()
     {
         CMainFrame frame(*m_app);

@@ -1,6 +1,7 @@
 // The navigation menus: drive numbers of the volume table, the drives and network menus built from a
 // mount table, the title bar's navigation menu, and their policies.
 #include "companion/shell/volumetable.h"
+#include "mainframe/drivebar.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/panellayout.h"
 #include "panel/navmenus.h"
@@ -155,6 +156,55 @@ private Q_SLOTS:
         QCOMPARE(panel->CurrentPath(), t.path(QStringLiteral("nas")));
         drives->defaultAction()->trigger();
         QCOMPARE(panel->CurrentPath(), t.path(QStringLiteral("vol one")));
+    }
+
+    // A drive chosen in the drives menu leads where the main drive bar's button does: the folder
+    // last shown on that volume while it exists, else the volume's root.
+    void drivesMenuTakesTheDriveBarsTarget_data()
+    {
+        QTest::addColumn<bool>("rememberedGone");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("remembered folder") << false << QStringLiteral("vol/deep/er");
+        QTest::newRow("remembered folder gone") << true << QStringLiteral("vol");
+    }
+    void drivesMenuTakesTheDriveBarsTarget()
+    {
+        QFETCH(bool, rememberedGone);
+        QFETCH(QString, expected);
+        Tree t;
+        t.dirs({QStringLiteral("a"), QStringLiteral("vol/deep/er")});
+        const QByteArray table = mountLine(1, QStringLiteral("/"), "ext4", "/dev/zz0")
+            + mountLine(2, t.path(QStringLiteral("vol")), "ext4", "/dev/zz1");
+        const auto mounts = [table] { return parseMountInfo(table); };
+        ViewFrame *panel = nullptr;
+        CMainFrame frame(*m_app, [&](int i, QWidget *parent) -> PaneHost * {
+            if (i != 0)
+                return nullptr;
+            panel = new ViewFrame(i, *m_app, parent);
+            panel->SetStartupFolder(t.path(QStringLiteral("a")), {});
+            return panel;
+        });
+        QVERIFY(panel);
+        auto *bar = frame.findChild<DriveBar *>(QStringLiteral("DriveBar"), Qt::FindDirectChildrenOnly);
+        QVERIFY(bar);
+        bar->SetMountSource(mounts);
+        bar->Fill();
+        panel->InitialUpdate();
+        const int vol = VolumeTable::instance().DriveOf(QFile::encodeName(t.path(QStringLiteral("vol"))), mounts());
+        bar->Remember(t.pidl(QStringLiteral("vol/deep/er")), vol);
+        if (rememberedGone)
+            QVERIFY(QDir(t.path(QStringLiteral("vol/deep"))).removeRecursively());
+
+        NavMenusPart part(*panel);
+        part.SetMountSource(mounts);
+        part.SetMenuRunner([&](QMenu *menu, const QPoint &) {
+            for (QAction *a : menu->actions()) {
+                if (a->data().toInt() == 39000 + vol)
+                    a->trigger();
+            }
+        });
+        QVERIFY(part.OnCommand(38122));
+        QCOMPARE(panel->CurrentPath(), t.path(expected));
     }
 
     // The commands show their menu below the title, nothing when it would be empty, and nothing

@@ -1,6 +1,7 @@
 // The panel's tool bar: its place and defaults, button states from its own panel, the lists its
 // arrows open below their buttons, Show Toolbar kept per panel, and customizing for both panels.
 #include "companion/regkey.h"
+#include "companion/shell/volumes.h"
 #include "mainframe/dlgcustomizebar.h"
 #include "mainframe/paneltbar.h"
 #include "panel/paneltoolbar.h"
@@ -167,6 +168,55 @@ private Q_SLOTS:
 
         // From a key, the history list is not the bar's: it stays where the panel puts it.
         QCOMPARE(part->OnCommand(38108), false);
+    }
+
+    // A click on Parent with Shift goes to the Desktop, with Alt to the volume's root, each under
+    // its own policy; the keys count for that click only.
+    void parentClickWithKeys_data()
+    {
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<QString>("policy");
+        QTest::addColumn<QString>("expected"); // "parent", "desktop", "root" or "stay"
+        QTest::newRow("plain click") << 0 << QString() << "parent";
+        QTest::newRow("Shift") << int(Qt::ShiftModifier) << QString() << "desktop";
+        QTest::newRow("Alt") << int(Qt::AltModifier) << QString() << "root";
+        QTest::newRow("Shift, Desktop switched off") << int(Qt::ShiftModifier) << "DisableMenuFolderDesktop" << "stay";
+        QTest::newRow("Alt, Root switched off") << int(Qt::AltModifier) << "DisableMenuFolderRoot" << "stay";
+        QTest::newRow("Shift, Parent switched off") << int(Qt::ShiftModifier) << "DisableMenuFolderParent" << "desktop";
+    }
+    void parentClickWithKeys()
+    {
+        QFETCH(int, mods);
+        QFETCH(QString, policy);
+        QFETCH(QString, expected);
+        Tree t;
+        t.dirs({QStringLiteral("a/b")});
+        auto panel = makePanel(0, t.path(QStringLiteral("a/b")));
+        panel->resize(600, 400);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        if (!policy.isEmpty())
+            m_app->SetPolicies({policy});
+        CPanelTBar &bar = panel->FindPart<PanelToolbarPart>()->Bar();
+        bar.RefreshStates();
+        const PIDL start = panel->CurrentFolder();
+        QTest::mouseClick(bar.Button(38102), Qt::LeftButton, Qt::KeyboardModifiers(mods));
+        PIDL want = start;
+        if (expected == QLatin1String("parent"))
+            want = t.pidl(QStringLiteral("a"));
+        else if (expected == QLatin1String("desktop"))
+            want = PIDL::desktop();
+        else if (expected == QLatin1String("root"))
+            want = *MakeRoot(start);
+        QTRY_COMPARE(panel->CurrentFolder(), want);
+        QTest::qWait(20);
+        QCOMPARE(panel->CurrentFolder(), want);
+
+        // The same command from a key or menu goes up one level, whatever was held at the click.
+        m_app->SetPolicies({});
+        QVERIFY(panel->BrowseTo(t.pidl(QStringLiteral("a/b"))));
+        QVERIFY(panel->OnCommand(38102));
+        QCOMPARE(panel->CurrentFolder(), t.pidl(QStringLiteral("a")));
     }
 
     void showToolbarKeptPerPanel()

@@ -4,7 +4,9 @@
 #include "companion/shell/attributes.h"
 #include "panelfixture.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 
 using namespace korv;
@@ -333,6 +335,44 @@ private Q_SLOTS:
         runs.sort();
         QCOMPARE(runs, expectedRuns);
         QCOMPARE(boxes.texts.size(), questions);
+    }
+
+    // The hosted view's own commands (numbers up to 0x7FFF) that reach the panel are carried out by
+    // the view: Delete, Cut, Copy and Paste among them.
+    void viewCommandsReachTheView()
+    {
+        Tree t;
+        t.file(QStringLiteral("one"));
+        t.file(QStringLiteral("two"));
+        auto panel = makePanel(0, t.pidl());
+        QVERIFY(waitListed(*panel));
+        QVERIFY(panel->SelectByName(QStringLiteral("one")));
+        for (const int id : {0x7011, 0x7018, 0x7019, 0x701A}) {
+            CmdState state;
+            QVERIFY2(panel->OnUpdateCommand(id, state), qPrintable(QString::number(id, 16)));
+            QVERIFY(state.enabled);
+        }
+        const QByteArray one = QFile::encodeName(t.path(QStringLiteral("one")));
+        QClipboard *clipboard = QGuiApplication::clipboard();
+
+        clipboard->clear();
+        QVERIFY(panel->OnCommand(0x7019));
+        QTRY_COMPARE(readFilesMimeData(clipboard->mimeData()).paths, QList<QByteArray>{one});
+        QVERIFY(!readFilesMimeData(clipboard->mimeData()).cut);
+        QVERIFY(panel->OnCommand(0x7018));
+        QTRY_VERIFY(readFilesMimeData(clipboard->mimeData()).cut);
+
+        QSignalSpy pasted(&panel->View(), &FolderView::pasteRequested);
+        panel->ClearSelection();
+        QVERIFY(panel->OnCommand(0x701A));
+        QTRY_COMPARE(pasted.size(), 1);
+        QCOMPARE(pasted.at(0).at(1).value<PIDL>(), t.pidl());
+
+        QSignalSpy deleted(&panel->View(), &FolderView::deleteRequested);
+        QVERIFY(panel->SelectByName(QStringLiteral("two")));
+        QVERIFY(panel->OnCommand(0x7011));
+        QTRY_COMPARE(deleted.size(), 1);
+        QVERIFY(deleted.at(0).at(1).toBool());
     }
 
     void includeItem_data()

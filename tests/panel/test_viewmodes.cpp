@@ -247,8 +247,8 @@ private Q_SLOTS:
         QTest::addRow("view: 28753 list") << 4 << 28753 << 3;
         QTest::addRow("view: 28713 large icons") << 4 << 28713 << 1;
         QTest::addRow("view: 28749 extra large") << 4 << 28749 << 5;
-        // Numbers in the range that are no view command are not taken.
-        QTest::addRow("not a view command") << 4 << 28730 << -1;
+        // Other numbers of the view's range go to the view as well, which leaves the mode alone.
+        QTest::addRow("not a mode command") << 4 << 28730 << 4;
     }
     void stepButtonAndViewCommands()
     {

@@ -147,6 +147,8 @@ bool FolderView::bind(ShellFolderPtr folder, QString *error)
     }
     if (isRenaming())
         m_delegate->cancelEdit();
+    // A name waiting for the old folder's listing must not pick an item of this one.
+    m_itemToFocus.clear();
     saveColumnState();
     watch(false);
     m_model->setFolder(std::move(folder));
@@ -303,7 +305,10 @@ void FolderView::onFolderGone(const QByteArray &path)
 
 void FolderView::onListingComplete()
 {
-    applyItemToFocus();
+    // The listing the name waited for is complete: found or not, the name is used up, so a file
+    // of that name made later cannot take the user's selection.
+    if (!m_itemToFocus.isEmpty() && !applyItemToFocus())
+        itemToFocusMissed();
     updateThumbnails();
     const int error = m_model->listingError();
     if (error != 0 && error != ECANCELED && folder())

@@ -139,7 +139,9 @@ public:
     int canSelectNextItem(bool forward) const;
     // The first unselected item after the selection (else the last one before it); empty if none.
     QString nextUnselectedItem() const;
-    // Focuses and selects the item once it is listed, even when it appears later.
+    // Focuses and selects the item, at once or when the listing under way brings it. The name
+    // lasts until that listing is complete or another folder is bound; not found, the first item
+    // is selected instead.
     void setItemToFocus(const QString &name);
     QString itemToFocus() const { return m_itemToFocus; }
     void ensureFocusVisible();
@@ -221,6 +223,7 @@ private:
     void onListingComplete();
     void onRowsArrived();
     bool applyItemToFocus();
+    void itemToFocusMissed();
     int rowOfName(const QString &name) const;
     void focusRow(int row, bool clearOthers);
     QList<int> selectedRows() const;

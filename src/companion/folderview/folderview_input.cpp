@@ -52,8 +52,14 @@ bool FolderView::eventFilter(QObject *watched, QEvent *event)
         if (isRenaming())
             break;
         const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && mods == Qt::NoModifier) {
             onActivated();
+            return true;
+        }
+        // Left to the item view, Alt+Enter would open the item like Enter.
+        if (enter && mods == Qt::AltModifier) {
+            execEditCommand(CmdProperties);
             return true;
         }
         if (e->key() == Qt::Key_F2 && mods == Qt::NoModifier)

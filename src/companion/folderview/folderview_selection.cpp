@@ -290,8 +290,16 @@ QString FolderView::nextUnselectedItem() const
 void FolderView::setItemToFocus(const QString &name)
 {
     m_itemToFocus = name;
-    if (!name.isEmpty())
-        applyItemToFocus();
+    // Without a listing under way the items are all there: a name that is not among them now
+    // never will be for this request.
+    if (!name.isEmpty() && !applyItemToFocus() && !isListing())
+        itemToFocusMissed();
+}
+
+void FolderView::itemToFocusMissed()
+{
+    m_itemToFocus.clear();
+    selectFirstItem();
 }
 
 bool FolderView::applyItemToFocus()
