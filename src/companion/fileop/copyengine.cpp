@@ -434,6 +434,10 @@ Flow Copier::copyDir(const Loc &src, const Loc &dst, const struct stat &st, bool
         if (f != Flow::Done)
             return f;
         m_job.touched(folderOf(dst.path));
+        struct stat made;
+        if (m_log && statAt(dst, &made) == 0)
+            noteMade(dst.path, made, true); // even should it fail to open, a move takes it back
+
     }
     UniqueFd out;
     f = m_job.attempt(dst.path, [&] {
