@@ -1,6 +1,8 @@
 #include "companion/progress.h"
 
 #include "companion/fileop/fileopstrids.h"
+#include "companion/msgbox.h"
+#include "companion/sizetext.h"
 #include "companion/strings.h"
 
 #include <QApplication>
@@ -30,6 +32,7 @@ struct ProgressState
     QString lines[Progress::kLines];
     std::atomic<qint64> lower{0}, upper{0}, pos{0}, step{1};
     std::atomic_bool cancelled{false};
+    std::atomic<qint64> objectsTotal{-1}, bytesTotal{0}, objectsDone{0}, bytesDone{0};
     std::atomic_bool closed{true};
     std::atomic_bool cancellable{true};
     // UI thread only.
@@ -68,6 +71,11 @@ public:
         m_bar = new QProgressBar(this);
         m_bar->setTextVisible(false);
         layout->addWidget(m_bar);
+        m_amounts = new QLabel(this);
+        m_amounts->setObjectName(QStringLiteral("amounts"));
+        m_amounts->setTextFormat(Qt::PlainText);
+        m_amounts->hide();
+        layout->addWidget(m_amounts);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch();
         m_cancel = new QPushButton(ResStr(IDS_FOP_CANCEL), this);
@@ -120,12 +128,36 @@ public:
             m_bar->setRange(0, int(upper - lower));
             m_bar->setValue(int(pos - lower));
         }
+        showAmounts();
         m_cancel->setVisible(m_state->cancellable);
         if (!isVisible() && m_shown.elapsed() >= m_delayMs && !questionUp())
             show();
     }
 
 private:
+    // The speed is taken over the last few seconds, so a pause (a question, a slow disk waking
+    // up) weighs less and less and the time left settles quickly again.
+    void showAmounts()
+    {
+        const qint64 objectsTotal = m_state->objectsTotal;
+        if (objectsTotal < 0)
+            return;
+        const qint64 bytesDone = m_state->bytesDone;
+        const qint64 now = m_shown.elapsed();
+        m_samples.append({now, bytesDone});
+        while (m_samples.size() > 2 && now - m_samples.at(1).first >= kSpeedWindowMs)
+            m_samples.removeFirst();
+        double speed = -1;
+        const auto &first = m_samples.first();
+        if (now - first.first >= 1000)
+            speed = double(bytesDone - first.second) * 1000.0 / double(now - first.first);
+        m_amounts->setText(ProgressAmountsText(m_state->objectsDone, objectsTotal, bytesDone, m_state->bytesTotal,
+                                               speed));
+        m_amounts->show();
+    }
+
+    static constexpr qint64 kSpeedWindowMs = 5000;
+
     // A question the work asked since it began (replace, confirm): coming up over it would hide
     // it and take the keys meant for it (Enter would cancel), so the window waits until it is
     // answered.
@@ -140,6 +172,8 @@ private:
     int m_delayMs;
     QLabel *m_labels[Progress::kLines] = {};
     QProgressBar *m_bar = nullptr;
+    QLabel *m_amounts = nullptr;
+    QList<QPair<qint64, qint64>> m_samples; // (ms since the start, bytes done)
     QPushButton *m_cancel = nullptr;
     QTimer m_timer;
     QElapsedTimer m_shown;
@@ -231,6 +265,24 @@ void Progress::stepBy(qint64 by)
     m_state->pos += by;
 }
 
+void Progress::setTotals(qint64 objects, qint64 bytes)
+{
+    m_state->bytesTotal = bytes;
+    m_state->objectsTotal = objects;
+}
+
+void Progress::setDone(qint64 objects, qint64 bytes)
+{
+    m_state->objectsDone = objects;
+    m_state->bytesDone = bytes;
+}
+
+void Progress::addDone(qint64 objects, qint64 bytes)
+{
+    m_state->objectsDone += objects;
+    m_state->bytesDone += bytes;
+}
+
 bool Progress::isCancelled() const
 {
     // Work on the UI thread would otherwise keep the window from appearing and Cancel from
@@ -261,12 +313,43 @@ Progress::Snapshot Progress::snapshot() const
     s.upper = m_state->upper;
     s.pos = m_state->pos;
     s.cancelled = m_state->cancelled;
+    s.objectsTotal = m_state->objectsTotal;
+    s.bytesTotal = m_state->bytesTotal;
+    s.objectsDone = m_state->objectsDone;
+    s.bytesDone = m_state->bytesDone;
     return s;
 }
 
 QWidget *Progress::window() const
 {
     return m_state->window;
+}
+
+QString ProgressAmountsText(qint64 objectsDone, qint64 objectsTotal, qint64 bytesDone, qint64 bytesTotal,
+                            double bytesPerSecond)
+{
+    // Objects met beyond the count made beforehand (a folder that grew meanwhile) do not make
+    // the line say more were done than there are.
+    objectsTotal = qMax(objectsTotal, objectsDone);
+    bytesTotal = qMax(bytesTotal, bytesDone);
+    QString text = formatMsg(ResStr(IDS_FOP_OBJECTS_DONE), {GroupedNumber(quint64(qMax<qint64>(objectsDone, 0))),
+                                                             GroupedNumber(quint64(qMax<qint64>(objectsTotal, 0)))});
+    if (bytesTotal > 0)
+        text += QStringLiteral(", ")
+            + formatMsg(ResStr(IDS_FOP_BYTES_DONE), {SizeToStr(quint64(qMax<qint64>(bytesDone, 0))),
+                                                     SizeToStr(quint64(bytesTotal))});
+    if (bytesTotal > 0 && bytesPerSecond >= 0) {
+        text += QStringLiteral(" \u2013 ") + formatMsg(ResStr(IDS_FOP_SPEED), {SizeToStr(quint64(bytesPerSecond))});
+        if (bytesPerSecond > 0) {
+            const qint64 seconds = qint64(double(bytesTotal - bytesDone) / bytesPerSecond + 0.5);
+            const QString time = seconds >= 3600
+                ? QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                      .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                : QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+            text += QStringLiteral(" \u2013 ") + formatMsg(ResStr(IDS_FOP_TIME_LEFT), {time});
+        }
+    }
+    return text;
 }
 
 } // namespace korv

@@ -43,6 +43,13 @@ public:
     void step();
     void stepBy(qint64 by);
 
+    // The amounts of a copy or move: objects and bytes in all, and how many are done. Once the
+    // totals are set, the window shows the amounts with the speed and the time left on a line
+    // of their own, below the bar.
+    void setTotals(qint64 objects, qint64 bytes);
+    void setDone(qint64 objects, qint64 bytes);
+    void addDone(qint64 objects, qint64 bytes);
+
     bool isCancelled() const;
     void cancel();
 
@@ -55,6 +62,10 @@ public:
         qint64 upper = 0;
         qint64 pos = 0;
         bool cancelled = false;
+        qint64 objectsTotal = -1; // -1: no totals set
+        qint64 bytesTotal = 0;
+        qint64 objectsDone = 0;
+        qint64 bytesDone = 0;
     };
     Snapshot snapshot() const;
 
@@ -64,5 +75,11 @@ public:
 private:
     std::shared_ptr<ProgressState> m_state;
 };
+
+// The window's amounts line: "12 of 40 objects, 1.5 MB of 8.0 MB - 2.1 MB/s - 0:03 left". The
+// bytes are left out while there are none to move, the speed and the time while `bytesPerSecond`
+// is not known (negative).
+QString ProgressAmountsText(qint64 objectsDone, qint64 objectsTotal, qint64 bytesDone, qint64 bytesTotal,
+                            double bytesPerSecond);
 
 } // namespace korv

@@ -159,7 +159,7 @@ void DlgFileOp::buildLayout()
         connect(m_autoIncrement, &QCheckBox::clicked, this, &DlgFileOp::applyEnabling);
     }
     if (id == cmd::FileDelete) {
-        m_recycle = new QCheckBox(tr("Move to the &Recycle Bin"), this);
+        m_recycle = new QCheckBox(tr("Move to the &Trash"), this);
         m_recycle->setObjectName(QStringLiteral("recycle"));
         m_wipe = new QCheckBox(tr("&Wipe the content"), this);
         m_wipe->setObjectName(QStringLiteral("wipe"));
@@ -220,11 +220,11 @@ bool DlgFileOp::Prepare()
 
     // 5. Histories and the fields that take the focus.
     if (m_renameFrom) {
-        m_renameFrom->Init(QStringLiteral("FileOpSrcMRU"), CHistComboBox::OfferClear);
+        m_renameFrom->Init(QStringLiteral("FileOpSrcMRU"), CHistComboBox::OfferClear | CHistComboBox::DeleteRemoves);
         m_renameFrom->setEditText(m_mask);
     }
     if (m_renameTo) {
-        m_renameTo->Init(QStringLiteral("RenameToMRU"), CHistComboBox::OfferClear);
+        m_renameTo->Init(QStringLiteral("RenameToMRU"), CHistComboBox::OfferClear | CHistComboBox::DeleteRemoves);
         m_renameTo->setEditText(m_mask);
     }
     const FrameOpts &frame = m_ops.Frame();

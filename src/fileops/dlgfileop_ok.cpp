@@ -98,6 +98,10 @@ bool DlgFileOp::processOk()
     if (id != cmd::FileDelete) {
         m_renameTo->Commit();
         req.renameTo = m_renameTo->currentText();
+        // The proposal left as it was keeps every name; for a name that is not valid UTF-8 its
+        // shown text would not even give the same bytes back.
+        if (id != cmd::FileRename && req.renameTo == m_mask)
+            req.renameTo.clear();
         const QString typed = id == cmd::FileRename ? m_setup.fromFolder : m_to->text();
         req.destFolder = QFile::encodeName(fullDestination(typed, m_setup.fromFolder));
     }
@@ -118,11 +122,11 @@ bool DlgFileOp::processOk()
     bool onWorker = false;
     switch (id) {
     case cmd::FileCopy:
-        req.operation = FileOp::Copy;
-        onWorker = true;
-        break;
     case cmd::FileMove:
-        req.operation = FileOp::Move;
+        req.operation = id == cmd::FileCopy ? FileOp::Copy : FileOp::Move;
+        // "#" in the mask numbers the copies as it numbers a rename, from the same counter.
+        if (frame.IsOn(FrameOpts::RenameAutoIncrement))
+            req.counter = qint32(frame.Num(FrameOpts::RenAutoIncrement));
         onWorker = true;
         break;
     case cmd::FileRename:
@@ -166,8 +170,9 @@ bool DlgFileOp::decideDelete(bool *noConfirm)
         // The volume has no Trash (and none can be made on it): deleting for good is the only
         // way, and the user says so here once rather than once per object.
         const std::optional<MountEntry> mount = mountOf(QFile::encodeName(m_setup.fromFolder));
+        const QString prefix = mount ? QStringLiteral("volume ") : QString();
         const QString root = mount ? QFile::decodeName(mount->mountPoint) : m_setup.fromFolder;
-        if (MsgFmt(this, 2042, MB_YESNO | MB_ICONWARNING, {QStringLiteral("drive "), root}) != IDYES)
+        if (MsgFmt(this, 2042, MB_YESNO | MB_ICONWARNING, {prefix, root}) != IDYES)
             return false;
         *noConfirm = true;
         m_request->flags &= ~FOF_WANTNUKEWARNING;

@@ -102,7 +102,16 @@ void DlgFileOpVirtual::accept()
     } else {
         if (!confirmClipboard())
             return reject();
-        m_active->View().execEditCommand(m_command == cmd::FileMove ? FolderView::CmdCut : FolderView::CmdCopy);
+        // Whatever the clipboard held before (even a cut made in another program) must not be
+        // pasted in place of a selection the view refused to take.
+        const bool move = m_command == cmd::FileMove;
+        if (!m_active->View().execEditCommand(move ? FolderView::CmdCut : FolderView::CmdCopy)) {
+            for (QPushButton *b : {m_ok, m_cancel})
+                b->setEnabled(true);
+            MsgFmt(this, IDS_FILEOP_VIRTUAL_REFUSED, MB_OK | MB_ICONERROR,
+                   {FileOpVerb(m_command), m_active->DisplayName()});
+            return reject();
+        }
         if (m_passive) {
             if (CMainFrame *frame = m_ops.MainFrame())
                 frame->SetActivePanel(m_passive, true);

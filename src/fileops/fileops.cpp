@@ -7,6 +7,7 @@
 #include "fileops/fileopwork.h"
 #include "fileops/strids.h"
 #include "mainframe/appservices.h"
+#include "mainframe/cmdstatbar.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/runningops.h"
@@ -216,12 +217,20 @@ void FileOps::RunFileCommand(int id)
         opts.opts3().Set(BoolOpts::Mask(AppOpts3::DeleteWipe), dlg.WipeChoice());
         opts.SetNum(AppOpts::SEMethod, quint32(dlg.Passes()));
     }
+    updateStatusBar();
+}
+
+void FileOps::updateStatusBar()
+{
+    if (m_frame && m_frame->StatBar())
+        m_frame->StatBar()->UpdateIndicators();
 }
 
 void FileOps::runVirtual(int id, ViewFrame &active)
 {
     DlgFileOpVirtual dlg(*this, id, active, PassivePanel(), m_frame);
-    dlg.exec();
+    if (dlg.exec() == QDialog::Accepted)
+        updateStatusBar();
 }
 
 bool FileOps::RunJournalUndo(QWidget *owner)
@@ -245,7 +254,7 @@ void FileOps::StartOperation(std::unique_ptr<FileOpData> request)
     m_frame->Operations().Start(std::make_unique<FileOpWork>(*this, std::move(request)));
 }
 
-void FileOps::Completed(FileOpData &request, const QString &shellText)
+void FileOps::Completed(FileOpData &request, const QString &shellText, const FileOpStats &stats)
 {
     if (!m_frame)
         return;
@@ -266,6 +275,12 @@ void FileOps::Completed(FileOpData &request, const QString &shellText)
                 panel->SetItemToFocus(name);
             break;
         }
+    }
+    const qint64 leftOut = stats.skipped + stats.failed;
+    if (leftOut > 0 && !stats.stopped
+        && (request.operation == FileOp::Copy || request.operation == FileOp::Move)) {
+        MsgFmt(m_frame, request.operation == FileOp::Copy ? IDS_FILEOP_NOT_COPIED : IDS_FILEOP_NOT_MOVED,
+               MB_OK | MB_ICONWARNING, {MsgArg(leftOut)});
     }
     FileOpRefresh();
 }

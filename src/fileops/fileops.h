@@ -56,7 +56,8 @@ public:
     // Hands a request to a worker thread of the main window's running operations.
     void StartOperation(std::unique_ptr<FileOpData> request);
     // On the main thread once a worker has finished with `request`.
-    void Completed(FileOpData &request, const QString &shellText);
+    // After a copy or move that went to its end with objects left out, the user is told how many.
+    void Completed(FileOpData &request, const QString &shellText, const FileOpStats &stats = {});
     // Both panels list again when the option asks for it (and a panel that has an item to focus
     // after an operation, so the focus lands there); otherwise the window is redrawn.
     void FileOpRefresh();
@@ -76,6 +77,7 @@ public:
 
 private:
     void runVirtual(int id, ViewFrame &active);
+    void updateStatusBar();
 
     QPointer<CMainFrame> m_frame;
     RenameJournal m_journal;

@@ -21,14 +21,18 @@ void FileOpWork::Work()
     m_request->result = 1;
     // The owner window only parents the questions and the progress window, which the engine
     // shows on the UI thread.
-    if (FileOp_DoWork(*m_request, m_owner, m_env) == 0 && m_request->error == FileOpErr::ShellError)
+    FileOpEnv env = m_env ? *m_env : FileOpEnv();
+    env.stats = &m_stats;
+    if (FileOp_DoWork(*m_request, m_owner, &env) == 0 && m_request->error == FileOpErr::ShellError)
         m_shellText = GetSHFileOperationErrorText(GetSHFileOperationError());
+    if (m_env && m_env->stats)
+        *m_env->stats = m_stats;
 }
 
 void FileOpWork::Completed()
 {
     if (m_ops)
-        m_ops->Completed(*m_request, m_shellText);
+        m_ops->Completed(*m_request, m_shellText, m_stats);
 }
 
 } // namespace korv

@@ -28,6 +28,7 @@ private:
     // Read on the UI thread before the worker starts: the worker touches no window.
     QWidget *m_owner = nullptr;
     const FileOpEnv *m_env = nullptr;
+    FileOpStats m_stats;
     // The engine's text of a failure it did not ask about, which lives on the worker's thread.
     QString m_shellText;
 };

@@ -11,6 +11,9 @@ enum FileOpsStrId : int {
     IDS_UNDO_RENAME_FAILED = 9504,
     IDS_UNDO_FAILED = 9505,
     IDS_DELETE_FAILED = 9506,
+    IDS_FILEOP_NOT_COPIED = 9507,        // how many objects a copy left out
+    IDS_FILEOP_NOT_MOVED = 9508,
+    IDS_FILEOP_VIRTUAL_REFUSED = 9509,   // verb, folder: the view would not cut or copy
 };
 
 } // namespace korv

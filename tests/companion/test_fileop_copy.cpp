@@ -1,6 +1,7 @@
 #include "test_fileop_fixture.h"
 
 #include "companion/fileop/fileop.h"
+#include "companion/progress.h"
 
 #include <sys/stat.h>
 
@@ -249,6 +250,43 @@ private Q_SLOTS:
         QCOMPARE(readAll(base + "/dst/f"), QByteArray("new"));
         QCOMPARE(readAll(base + "/dst/link"), QByteArray("replaces the link, not its target"));
         QVERIFY(QFileInfo(QFile::decodeName(base + "/dst/isdir")).isDir());
+    }
+
+    // The amounts a copy or move shows: every object and byte of a copy, one step per object a
+    // move within one file system renames; at the end all of it is done, whatever was left out.
+    void amountsForTheProgressWindow_data()
+    {
+        QTest::addColumn<FileOp>("op");
+        QTest::addColumn<qint64>("objects");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("copy") << FileOp::Copy << qint64(4) << qint64(300005);
+        QTest::newRow("move") << FileOp::Move << qint64(2) << qint64(0);
+    }
+    void amountsForTheProgressWindow()
+    {
+        QFETCH(FileOp, op);
+        WorkDir work;
+        const QByteArray base = work.path();
+        for (const char *d : {"/dir", "/dst"})
+            ::mkdir(QByteArray(base + d).constData(), 0755);
+        writeFile(base + "/dir/a", pattern(300000));
+        writeFile(base + "/dir/b", "b");
+        writeFile(base + "/c", "four");
+        writeFile(base + "/dst/c", "old"); // left alone: No
+        Progress progress;
+        FileOpEnv env;
+        env.progress = &progress;
+
+        const Result r = run(op, {base + "/dir", base + "/c"}, base + "/dst", env);
+
+        QCOMPARE(r.ok, 1);
+        QCOMPARE(r.stats.skipped, 1);
+        const Progress::Snapshot s = progress.snapshot();
+        QTEST(s.objectsTotal, "objects");
+        QTEST(s.bytesTotal, "bytes");
+        QCOMPARE(s.objectsDone, s.objectsTotal);
+        QCOMPARE(s.bytesDone, s.bytesTotal);
+        QCOMPARE(s.pos, s.upper);
     }
 
     void setIdBitsAreNotHandedToANewOwner()

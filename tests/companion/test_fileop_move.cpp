@@ -169,6 +169,109 @@ private Q_SLOTS:
         QCOMPARE(listTree(other.path()), QStringList());
     }
 
+    // A folder moved onto a file system that fills up half way is taken back whole: the source
+    // keeps every object, the full disk keeps nothing of it, not even a temporary copy.
+    void folderMoveOntoFullDiskLeavesSourceWhole()
+    {
+        FIXTURE_TMPFS(small, 1 << 20);
+        WorkDir work;
+        const QByteArray tree = makeTree(work.path());
+        for (const char *n : {"/sub/one", "/sub/two", "/three"})
+            writeFile(tree + n, pattern(400000, n[1]));
+        ::chmod(QByteArray(tree + "/sub").constData(), 0555);
+        const QStringList before = listTree(tree);
+
+        const Result r = run(FileOp::Move, {tree}, small.path());
+
+        QCOMPARE(r.ok, 0);
+        QVERIFY(r.stats.stopped);
+        QCOMPARE(listTree(tree), before);
+        QCOMPARE(readAll(tree + "/sub/two"), pattern(400000, 's'));
+        QCOMPARE(readAll(tree + "/sub/file"), pattern(200000));
+        QCOMPARE(listTree(small.path()), QStringList());
+    }
+
+    // Cancelled in the middle of its biggest file, a folder move across file systems takes back
+    // what it had copied, however much that was.
+    void cancelledFolderMoveAcrossFileSystemsTakesBackItsCopies()
+    {
+        FIXTURE_TMPFS(other, 64 << 20);
+        WorkDir work;
+        const QByteArray tree = makeTree(work.path());
+        writeFile(tree + "/sub/big", pattern(12 << 20));
+        ::mkdir(QByteArray(other.path() + "/tree").constData(), 0755);
+        writeFile(other.path() + "/tree/theirs", "kept");
+        const QStringList before = listTree(tree);
+        std::atomic_bool cancel{false};
+        FaultHook hook;
+        hook.cancelFlag = &cancel;
+        hook.cancelAt = 5 << 20;
+        CoreIO io(&hook);
+        PolicyQuestions q;
+        q.replaceAnswer = YesNoAll::Yes; // merge into the folder already there
+        FileOpEnv env;
+        env.io = &io;
+        env.cancel = &cancel;
+        env.questions = &q;
+
+        const Result r = run(FileOp::Move, {tree}, other.path(), env);
+
+        QCOMPARE(r.ok, 0);
+        QVERIFY(cancel.load());
+        QCOMPARE(listTree(tree), before);
+        QCOMPARE(readAll(tree + "/sub/big"), pattern(12 << 20));
+        // The folder that was there before stays, with what it held.
+        QCOMPARE(listTree(other.path()), QStringList({"tree/", "tree/theirs=4"}));
+    }
+
+    // A source file that changes while it is being copied is not removed: its copy is older.
+    void sourceChangedDuringFolderMoveStays()
+    {
+        FIXTURE_TMPFS(other, 64 << 20);
+        WorkDir work;
+        const QByteArray base = work.path();
+        ::mkdir(QByteArray(base + "/tree").constData(), 0755);
+        writeFile(base + "/tree/a", pattern(3 << 20));
+        writeFile(base + "/tree/b", pattern(3 << 20, 'b'));
+        // Whichever file is copied second, the first one is written to while that happens.
+        struct Toucher : FaultHook
+        {
+            QByteArray base;
+            QByteArray first;
+            bool touched = false;
+            int fault(IoCall call, const QByteArray &path, qint64 offset, qint64 *length) override
+            {
+                if (call == IoCall::Write && first.isEmpty())
+                    first = path.mid(path.lastIndexOf('/') + 1);
+                const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+                if (call == IoCall::Write && name != first && !touched) {
+                    touched = true;
+                    const QByteArray victim = base + "/tree/" + first;
+                    const int fd = ::open(victim.constData(), O_WRONLY | O_APPEND);
+                    if (fd >= 0) {
+                        if (::write(fd, "more", 4) != 4)
+                            qWarning("cannot change %s", victim.constData());
+                        ::close(fd);
+                    }
+                }
+                return FaultHook::fault(call, path, offset, length);
+            }
+        } hook;
+        hook.base = base;
+        CoreIO io(&hook);
+        FileOpEnv env;
+        env.io = &io;
+
+        const Result r = run(FileOp::Move, {base + "/tree"}, other.path(), env);
+
+        QCOMPARE(r.ok, 1);
+        QCOMPARE(r.stats.skipped, 1);
+        const QByteArray changed = hook.first;
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(listTree(base + "/tree"), QStringList({QString::fromLatin1(changed) + "=" + QString::number((3 << 20) + 4)}));
+        QCOMPARE(listTree(other.path() + "/tree").size(), 2);
+    }
+
     void sameFolderMoveIsNothingToDoForFiles()
     {
         WorkDir work;

@@ -2,7 +2,10 @@
 #include "fileopsfixture.h"
 
 #include "companion/fileop/trash.h"
+#include "companion/histlist.h"
+#include "mainframe/histcombo.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QScopeGuard>
 
@@ -156,9 +159,9 @@ private Q_SLOTS:
                                  << "kept";
         QTest::newRow("silent") << "home" << false << false << true << IDYES << "" << true << "none" << "trash";
         QTest::newRow("no trash, no") << "readonly" << true << false << false << IDNO
-                                      << "Cannot move to the Recycle Bin (drive " << false << "none" << "kept";
+                                      << "Cannot move to the Trash (volume " << false << "none" << "kept";
         QTest::newRow("no trash, yes") << "readonly" << true << false << false << IDYES
-                                       << "Cannot move to the Recycle Bin (drive " << false << "none" << "kept";
+                                       << "Cannot move to the Trash (volume " << false << "none" << "kept";
     }
     void deleteDecisions()
     {
@@ -273,6 +276,43 @@ private Q_SLOTS:
             QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
             QVERIFY(QFile::exists(m_tree->path(landed)));
         }
+    }
+
+    // Delete in the open list of either history box takes the highlighted entry out of the
+    // stored history too.
+    void historyDelete_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("From") << "renameFrom" << "FileOpSrcMRU";
+        QTest::newRow("To") << "renameTo" << "RenameToMRU";
+    }
+    void historyDelete()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, list);
+        {
+            CSHistList h;
+            h.Load(list);
+            for (const char *e : {"c*", "b*", "a*"})
+                h.Add(QLatin1String(e));
+            QVERIFY(h.Store());
+        }
+        m_tree->dirs({"src"});
+        m_tree->file("src/a.txt");
+        QVERIFY(m_f->show(1, m_tree->path()));
+        QVERIFY(m_f->show(0, m_tree->path("src"), {"a.txt"}));
+        auto dlg = open(cmd::FileRename);
+        auto *combo = dlg->findChild<CHistComboBox *>(box);
+        QVERIFY(combo);
+        combo->showPopup();
+        QVERIFY(combo->IsDroppedDown());
+        combo->view()->setCurrentIndex(combo->model()->index(1, 0));
+        QTest::keyClick(combo->view(), Qt::Key_Delete);
+        combo->hidePopup();
+        CSHistList stored;
+        stored.Load(list);
+        QCOMPARE(stored.all(), QStringList({"a*", "c*"}));
     }
 
     // The placement of each layout is kept under its own name.

@@ -4,6 +4,7 @@
 
 #include "companion/fileop/coreio.h"
 #include "companion/fileop/trash.h"
+#include "companion/shell/dataobject.h"
 #include "companion/shell/specialfolders.h"
 #include "fileops/renamejournal.h"
 #include "settings/appopts.h"
@@ -100,6 +101,82 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(m_tree->path("dst/b.txt")));
         QVERIFY(!QFile::exists(m_tree->path("src/b.txt")));
         QTRY_COMPARE(m_f->panel(0).View().focusedItemName(), QStringLiteral("c.txt"));
+    }
+
+    // Copy and Move name their copies by the Rename To box: one object by the typed name, several
+    // by the mask, "#" by the counter; an existing name is only replaced at the user's word, and
+    // what was left out is told.
+    void renameTo_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<bool>("counter");
+        QTest::addColumn<QStringList>("arrived"); // the destination folder afterwards, "old.txt" there before
+        QTest::addColumn<QStringList>("left");    // the source folder afterwards
+        QTest::addColumn<QString>("message");     // the start of what the user is told
+        const QStringList ab{"a.txt", "b.txt"};
+        QTest::newRow("copy, new name") << int(cmd::FileCopy) << QStringList{"a.txt"} << "report.txt" << false
+                                        << QStringList{"old.txt", "report.txt"} << QStringList{"a.txt"} << "";
+        QTest::newRow("move, new name") << int(cmd::FileMove) << QStringList{"a.txt"} << "report.txt" << false
+                                        << QStringList{"old.txt", "report.txt"} << QStringList{} << "";
+        QTest::newRow("copy, *.bak") << int(cmd::FileCopy) << ab << "*.bak" << false << QStringList{"a.bak", "b.bak", "old.txt"}
+                                     << ab << "";
+        QTest::newRow("move, *.bak") << int(cmd::FileMove) << ab << "*.bak" << false << QStringList{"a.bak", "b.bak", "old.txt"}
+                                     << QStringList{} << "";
+        QTest::newRow("copy, counter") << int(cmd::FileCopy) << ab << "f##.txt" << true
+                                       << QStringList{"f07.txt", "f08.txt", "old.txt"} << ab << "";
+        QTest::newRow("move, # without counter") << int(cmd::FileMove) << ab << "*#.txt" << false
+                                                 << QStringList{"a#.txt", "b#.txt", "old.txt"} << QStringList{} << "";
+        QTest::newRow("copy onto existing") << int(cmd::FileCopy) << QStringList{"a.txt"} << "old.txt" << false
+                                            << QStringList{"old.txt"} << QStringList{"a.txt"}
+                                            << "Not everything was copied: 1 object(s)";
+        QTest::newRow("move onto existing") << int(cmd::FileMove) << ab << "old.txt" << false
+                                            << QStringList{"old.txt"} << ab << "Not everything was moved: 2 object(s)";
+    }
+    void renameTo()
+    {
+        QFETCH(int, command);
+        QFETCH(QStringList, files);
+        QFETCH(QString, mask);
+        QFETCH(bool, counter);
+        QFETCH(QString, message);
+        m_tree->dirs({"src", "dst"});
+        for (const QString &f : files)
+            m_tree->file("src/" + f, f.toUtf8());
+        m_tree->file("dst/old.txt", "old");
+        m_f->frame->Opts().Set(BoolOpts::Mask(FrameOpts::RenameAutoIncrement), counter);
+        m_f->frame->Opts().SetNum(FrameOpts::RenAutoIncrement, 7);
+        m_f->frame->Opts().Set(BoolOpts::Mask(FrameOpts::RenameReuseStart), false);
+        PolicyQuestions questions; // replacing: No
+        FileOpEnv env;
+        env.questions = &questions;
+        m_f->ops->SetEnv(&env);
+        QVERIFY(m_f->show(1, m_tree->path("dst")));
+        QVERIFY(m_f->show(0, m_tree->path("src"), files));
+        m_f->frame->SetActivePanel(&m_f->panel(0), true);
+        MsgRecorder msgs(IDOK);
+        pressOkWhenShown([&](QWidget *dlg) { control<QComboBox>(dlg, "renameTo")->setEditText(mask); });
+        m_f->frame->RunCommand(command);
+        QVERIFY(m_f->waitOperations());
+        m_f->ops->SetEnv(nullptr);
+
+        const QStringList arrived = QDir(m_tree->path("dst")).entryList(QDir::Files, QDir::Name);
+        QTEST(arrived, "arrived");
+        QTEST(QDir(m_tree->path("src")).entryList(QDir::Files, QDir::Name), "left");
+        QCOMPARE(readAll(m_tree->path("dst/old.txt")), QByteArray("old"));
+        // The first object's copy is the first name made, and holds what it held.
+        QStringList made = arrived;
+        made.removeAll(QStringLiteral("old.txt"));
+        if (!made.isEmpty())
+            QCOMPARE(readAll(m_tree->path("dst/" + made.first())), files.first().toUtf8());
+        QCOMPARE(questions.asked.size(), message.isEmpty() ? 0 : int(files.size()));
+        if (message.isEmpty())
+            QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+        else
+            QVERIFY2(msgs.texts.size() == 1 && msgs.texts.first().startsWith(message), qPrintable(msgs.texts.join('|')));
+        if (counter)
+            QCOMPARE(m_f->frame->Opts().Num(FrameOpts::RenAutoIncrement), 9u);
     }
 
     // A worker's failure is reported when it completes: a folder cannot be copied into itself.
@@ -299,6 +376,48 @@ private Q_SLOTS:
             QTRY_COMPARE(readAll(m_tree->path("dst/gone.txt")), QByteArray("kept in the Trash"));
         QVERIFY(m_f->waitOperations());
         QVERIFY(QFile::exists(m_tree->path("dst/gone.txt")) == copied);
+    }
+
+    // The Trash refuses Cut: a Move from it pastes nothing, whatever the clipboard held before
+    // (here a cut made elsewhere), leaves the panels as they are and says why.
+    void virtualMoveRefusedPastesNothing()
+    {
+        m_tree->dirs({"dst", "elsewhere"});
+        m_tree->file("gone.txt", "in the Trash");
+        m_tree->file("elsewhere/cut.txt", "cut elsewhere");
+        {
+            ID_List items;
+            items.Init({m_tree->pidl("gone.txt")});
+            FileOpSrcData src{nullptr, &items};
+            PolicyQuestions questions;
+            FileOpEnv env;
+            env.questions = &questions;
+            QVERIFY(FileOp_DoWork(nullptr, FileOp::Delete, kFileOpDefaultFlags | FOF_NOCONFIRMATION,
+                                  FileOpSrcType::DataObject, &src, {}, {}, {}, nullptr, nullptr, nullptr, nullptr,
+                                  &env));
+        }
+        QVERIFY(m_f->show(1, m_tree->path("dst")));
+        ViewFrame &p = m_f->panel(0);
+        QVERIFY(p.BrowseTo(PIDL::desktopItem(PIDL::kTrashId)));
+        QVERIFY(waitListed(p));
+        QTRY_VERIFY(p.View().selectByName(QStringLiteral("gone.txt")));
+        m_f->frame->SetActivePanel(&p, true);
+        QApplication::clipboard()->setMimeData(
+            makeFilesMimeData({QFile::encodeName(m_tree->path("elsewhere/cut.txt"))}, true));
+        MsgRecorder msgs(IDYES);
+        pressOkWhenShown();
+        m_f->frame->RunCommand(cmd::FileMove);
+        QTest::qWait(200); // a paste would have been posted by now
+        QVERIFY(m_f->waitOperations());
+
+        QCOMPARE(msgs.texts.size(), 2);
+        QVERIFY(msgs.texts.first().startsWith(QLatin1String("Note: This operation does not preserve")));
+        QVERIFY2(msgs.texts.at(1).startsWith(QLatin1String("Cannot move the selected objects out of ")),
+                 qPrintable(msgs.texts.at(1)));
+        QCOMPARE(m_f->ops->ActivePanel(), &p);
+        QVERIFY(QDir(m_tree->path("dst")).isEmpty());
+        QCOMPARE(readAll(m_tree->path("elsewhere/cut.txt")), QByteArray("cut elsewhere"));
+        QVERIFY(QFile::exists(QFile::decodeName(homeTrashPath()) + QStringLiteral("/files/gone.txt")));
     }
 };
 

@@ -164,8 +164,14 @@ Flow Copier::copyFile(const Loc &src, const Loc &dst, bool replace, bool removeS
         if (!err && (st.st_nlink > 1 || removeSource) && !m_linked.isEmpty() && m_linked.contains(linkKey(st))) {
             switch (linkToCopy(src, dst, st, replace)) {
             case LinkResult::Linked:
-                ++m_job.stats.files;
+                m_job.countDone(false);
                 m_job.addProgress(st.st_size);
+                if (m_log) {
+                    struct stat lst;
+                    if (statAt(dst, &lst) == 0)
+                        noteMade(dst.path, lst, !replace);
+                    noteCopied(src.path, st, dst.path);
+                }
                 return removeSource ? removeSourceOf(src) : Flow::Done;
             case LinkResult::Skipped: return Flow::Skipped;
             case LinkResult::Stopped: return Flow::Stop;
@@ -248,7 +254,12 @@ Flow Copier::copyFile(const Loc &src, const Loc &dst, bool replace, bool removeS
         }
         if (st.st_nlink > 1 && outSt.st_ino != 0)
             m_linked.insert(linkKey(st), LinkedCopy{dst.path, outSt.st_dev, outSt.st_ino, st.st_nlink - 1});
-        ++m_job.stats.files;
+        if (m_log) {
+            if (outSt.st_ino != 0)
+                noteMade(dst.path, outSt, !replace);
+            noteCopied(src.path, st, dst.path);
+        }
+        m_job.countDone(false);
         m_job.stats.bytes += st.st_size;
         return removeSource ? removeSourceOf(src) : Flow::Done;
     }
@@ -392,7 +403,13 @@ Flow Copier::copyLink(const Loc &src, const Loc &dst, const struct stat &st, boo
     f = place(tmpName, dst, src, replace);
     if (f != Flow::Done)
         return f;
-    ++m_job.stats.files;
+    if (m_log) {
+        struct stat lst;
+        if (statAt(dst, &lst) == 0)
+            noteMade(dst.path, lst, !replace);
+        noteCopied(src.path, st, dst.path);
+    }
+    m_job.countDone(false);
     return removeSource ? removeSourceOf(src) : Flow::Done;
 }
 
@@ -417,6 +434,10 @@ Flow Copier::copyDir(const Loc &src, const Loc &dst, const struct stat &st, bool
         if (f != Flow::Done)
             return f;
         m_job.touched(folderOf(dst.path));
+        struct stat made;
+        if (m_log && statAt(dst, &made) == 0)
+            noteMade(dst.path, made, true); // even should it fail to open, a move takes it back
+
     }
     UniqueFd out;
     f = m_job.attempt(dst.path, [&] {
@@ -425,6 +446,13 @@ Flow Copier::copyDir(const Loc &src, const Loc &dst, const struct stat &st, bool
     });
     if (f != Flow::Done)
         return f;
+    if (m_log) {
+        struct stat ost, ist;
+        if (::fstat(out.get(), &ost) == 0)
+            noteMade(dst.path, ost, !merge);
+        if (::fstat(in.get(), &ist) == 0)
+            noteCopied(src.path, ist, dst.path);
+    }
 
     Flow result = Flow::Done;
     for (const DirEntry &e : std::as_const(entries)) {
@@ -449,7 +477,7 @@ Flow Copier::copyDir(const Loc &src, const Loc &dst, const struct stat &st, bool
             io.fchmod(out.get(), st.st_mode & 0777, dst.path);
         }
     }
-    ++m_job.stats.folders;
+    m_job.countDone(true);
     if (result != Flow::Done || !removeSource)
         return result;
     in.reset();
@@ -481,12 +509,16 @@ Flow Copier::moveEntry(const Loc &src, const Loc &dst)
         if (renameNoReplace(io, src.dirFd, src.name, dst.dirFd, dst.name, src.path) == 0) {
             m_job.touched(folderOf(src.path));
             m_job.touched(folderOf(dst.path));
-            ++m_job.stats.files;
+            m_job.countDone(false);
             return Flow::Done;
         }
         const int e = errno;
-        if (e == EXDEV)
+        if (e == EXDEV) {
+            struct stat sst;
+            if (!m_log && statAt(src, &sst) == 0 && S_ISDIR(sst.st_mode))
+                return moveFolderAcross(src, dst);
             return copyEntry(src, dst, true);
+        }
         if (e != EEXIST) {
             switch (m_job.reportError(src.path, e)) {
             case ErrorChoice::Retry: continue;
@@ -518,7 +550,7 @@ Flow Copier::moveEntry(const Loc &src, const Loc &dst)
         if (f == Flow::Done) {
             m_job.touched(folderOf(src.path));
             m_job.touched(folderOf(dst.path));
-            ++m_job.stats.files;
+            m_job.countDone(false);
         }
         return f;
     }
@@ -558,6 +590,120 @@ Flow Copier::moveDirMerge(const Loc &src, const Loc &dst)
         if (io.unlinkAt(src.dirFd, src.name, AT_REMOVEDIR, src.path) != 0)
             return errno;
         m_job.touched(folderOf(src.path));
+        return 0;
+    });
+}
+
+Flow Copier::moveFolderAcross(const Loc &src, const Loc &dst)
+{
+    MoveLog log;
+    m_log = &log;
+    const Flow copied = copyEntry(src, dst, false);
+    m_log = nullptr;
+    if (copied == Flow::Stop) {
+        removeMarked(dst, log.made, true);
+        return Flow::Stop;
+    }
+    // Written out to the disk, not just handed to it: once the sources are gone, a copy that a
+    // crash or an unplugged disk loses is lost for good.
+    QByteArray badPath;
+    int err = verifyCopies(log, &badPath);
+    if (!err && !log.copied.isEmpty()) {
+        UniqueFd fd(::openat(dst.dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.valid() && ::syncfs(fd.get()) != 0) {
+            err = errno;
+            badPath = dst.path;
+        }
+    }
+    if (err) {
+        removeMarked(dst, log.made, true);
+        m_job.reportError(badPath, err, false);
+        return m_job.stopped() ? Flow::Stop : Flow::Skipped;
+    }
+    const Flow removed = removeMarked(src, log.copied, false);
+    if (removed == Flow::Stop)
+        return Flow::Stop;
+    return copied == Flow::Done && removed == Flow::Done ? Flow::Done : Flow::Skipped;
+}
+
+void Copier::noteMade(const QByteArray &path, const struct stat &st, bool remove)
+{
+    m_log->made.insert(path, Mark{st.st_dev, st.st_ino, mode_t(st.st_mode & S_IFMT), qint64(st.st_size),
+                                  st.st_mtim, remove, {}});
+}
+
+void Copier::noteCopied(const QByteArray &srcPath, const struct stat &st, const QByteArray &copyPath)
+{
+    m_log->copied.insert(srcPath, Mark{st.st_dev, st.st_ino, mode_t(st.st_mode & S_IFMT), qint64(st.st_size),
+                                       st.st_mtim, true, copyPath});
+}
+
+int Copier::verifyCopies(const MoveLog &log, QByteArray *badPath)
+{
+    for (auto it = log.copied.cbegin(); it != log.copied.cend(); ++it) {
+        const Mark &m = it.value();
+        struct stat st;
+        if (::lstat(m.copyPath.constData(), &st) != 0) {
+            *badPath = m.copyPath;
+            return errno;
+        }
+        if (mode_t(st.st_mode & S_IFMT) != m.type || (S_ISREG(st.st_mode) && qint64(st.st_size) != m.size)) {
+            *badPath = m.copyPath;
+            return kErrCopyMismatch;
+        }
+    }
+    return 0;
+}
+
+Flow Copier::removeMarked(const Loc &loc, const Marks &marks, bool undo)
+{
+    const auto it = marks.constFind(loc.path);
+    if (it == marks.cend())
+        return Flow::Skipped; // not this move's: it stays
+    struct stat st;
+    if (statAt(loc, &st) != 0 || st.st_dev != it->dev || st.st_ino != it->ino)
+        return Flow::Skipped; // replaced by something else meanwhile
+    if (!S_ISDIR(st.st_mode)) {
+        if (!it->remove)
+            return Flow::Skipped; // a file this move replaced: its new content is the source's
+        if (undo)
+            return ::unlinkat(loc.dirFd, loc.name.constData(), 0) == 0 ? Flow::Done : Flow::Skipped;
+        // Changed while it was being copied: the copy is older than the source, which stays.
+        if (qint64(st.st_size) != it->size || st.st_mtim.tv_sec != it->mtime.tv_sec
+            || st.st_mtim.tv_nsec != it->mtime.tv_nsec) {
+            ++m_job.stats.skipped;
+            return Flow::Skipped;
+        }
+        return removeSourceOf(loc);
+    }
+    Flow result = Flow::Done;
+    {
+        UniqueFd fd(::openat(loc.dirFd, loc.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat fst;
+        if (!fd.valid() || ::fstat(fd.get(), &fst) != 0 || fst.st_dev != it->dev || fst.st_ino != it->ino)
+            return Flow::Skipped;
+        // A copied folder has the source's mode, which may not let even its owner empty it.
+        if (undo && it->remove)
+            ::fchmod(fd.get(), 0700);
+        QList<DirEntry> entries;
+        if (readDirEntries(fd.get(), &entries) != 0)
+            return Flow::Skipped;
+        for (const DirEntry &e : std::as_const(entries)) {
+            const Flow f = removeMarked(Loc{fd.get(), e.name, joinPath(loc.path, e.name)}, marks, undo);
+            if (f == Flow::Stop)
+                return f;
+            if (f == Flow::Skipped)
+                result = f;
+        }
+    }
+    if (!it->remove || result != Flow::Done)
+        return result; // still holds what is not this move's to remove
+    if (undo)
+        return ::unlinkat(loc.dirFd, loc.name.constData(), AT_REMOVEDIR) == 0 ? Flow::Done : Flow::Skipped;
+    return m_job.attempt(loc.path, [&] {
+        if (m_job.io.unlinkAt(loc.dirFd, loc.name, AT_REMOVEDIR, loc.path) != 0)
+            return errno;
+        m_job.touched(folderOf(loc.path));
         return 0;
     });
 }

@@ -54,6 +54,35 @@ private:
     int setAttributes(int in, int out, const struct stat &st, const QByteArray &path);
     Flow removeSourceOf(const Loc &src);
 
+    // A folder moved to another file system is copied whole, checked and written out before
+    // any of its source goes; a move that stops half way takes back what it made, so the folder
+    // is never left split between the two. Objects are remembered by path together with the
+    // identity they had, so that only those very objects are ever removed again.
+    struct Mark
+    {
+        dev_t dev;
+        ino_t ino;
+        mode_t type;
+        qint64 size;
+        struct timespec mtime;
+        bool remove;         // false: a folder that was there before, only looked into
+        QByteArray copyPath; // sources: where the copy is
+    };
+    using Marks = QHash<QByteArray, Mark>;
+    struct MoveLog
+    {
+        Marks made;   // destination objects this move created (and merged folders)
+        Marks copied; // source objects whose copies are complete
+    };
+    Flow moveFolderAcross(const Loc &src, const Loc &dst);
+    void noteMade(const QByteArray &path, const struct stat &st, bool remove);
+    void noteCopied(const QByteArray &srcPath, const struct stat &st, const QByteArray &copyPath);
+    // 0 when every copy is there with its type and size, else the reason and the copy at fault.
+    static int verifyCopies(const MoveLog &log, QByteArray *badPath);
+    // Removes the marked objects at and below `loc` that are still the objects marked; with
+    // `undo` quietly (taking back copies), otherwise as a move removes its sources.
+    Flow removeMarked(const Loc &loc, const Marks &marks, bool undo);
+
     // A source file with more than one name whose first name has been copied: the rest become
     // further names of that copy, as they were in the source.
     struct LinkedCopy
@@ -72,6 +101,7 @@ private:
 
     FileOpJob &m_job;
     QHash<LinkKey, LinkedCopy> m_linked;
+    MoveLog *m_log = nullptr;
 };
 
 // A fresh hidden name for a temporary object in a folder.

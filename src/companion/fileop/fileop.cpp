@@ -5,6 +5,7 @@
 #include "companion/fileop/fileopstrids.h"
 #include "companion/fileop/job.h"
 #include "companion/fileop/names.h"
+#include "companion/fileop/renamemask.h"
 #include "companion/fileop/renameop.h"
 #include "companion/fileop/uiquestions.h"
 #include "companion/log.h"
@@ -99,11 +100,28 @@ QString titleOf(FileOp op, quint32 flags)
     }
 }
 
+// The name a copied or moved object gets: the mask applied to its name as Rename applies it. One
+// object takes the typed name (its wildcards still take from the old name) and no counter.
+QByteArray targetName(const QByteArray &name, const QString &mask, bool single, qint32 *counter)
+{
+    if (mask.isEmpty() || mask == QLatin1String("*.*") || mask == QLatin1String("*"))
+        return name;
+    QString expanded = mask;
+    if (!single && counter && *counter >= 0) {
+        expanded = ExpandCounter(mask, *counter);
+        ++*counter;
+    }
+    return nameFromText(ApplyRenameMask(expanded, textFromName(name)));
+}
+
 struct Source
 {
     QByteArray path;
     QByteArray folder;
     QByteArray name;
+    // What a copy or move of it amounts to, for the progress window.
+    qint64 objects = 0;
+    qint64 bytes = 0;
 };
 
 // The work itself, once the request has been checked. Returns the overall flow.
@@ -127,9 +145,26 @@ Flow run(FileOpJob &job, const QList<Source> &sources, int destFd, const QByteAr
             return Flow::Stop;
     }
 
+    // Copies and moves take their new names from the mask, worked out in the order of the
+    // selection so a counter numbers the objects in that order.
+    QList<QByteArray> newNames;
+    if (op == FileOp::Copy || op == FileOp::Move) {
+        for (const Source &s : sources) {
+            const QByteArray name = targetName(s.name, renameTo, sources.size() == 1, counter);
+            if (!isPlainName(name)) {
+                if (job.reportError(s.path, kErrBadName, false) == ErrorChoice::Cancel)
+                    return Flow::Stop;
+            }
+            newNames.append(name);
+        }
+    }
+
     Flow result = Flow::Done;
     Copier copier(job);
     Deleter deleter(job);
+    qint64 objectsDone = 0, bytesDone = 0, bytesTotal = 0;
+    for (const Source &s : sources)
+        bytesTotal += s.bytes;
     for (const Source &s : sources) {
         if (job.cancelled())
             return Flow::Stop;
@@ -142,15 +177,19 @@ Flow run(FileOpJob &job, const QList<Source> &sources, int destFd, const QByteAr
             switch (op) {
             case FileOp::Copy:
             case FileOp::Move: {
+                QByteArray dstName = newNames.at(&s - sources.constData());
+                if (!isPlainName(dstName)) {
+                    f = Flow::Skipped; // reported when the names were worked out
+                    break;
+                }
                 struct stat parentSt, destSt;
                 const bool sameFolder = ::fstat(parent.get(), &parentSt) == 0 && ::fstat(destFd, &destSt) == 0
                     && parentSt.st_dev == destSt.st_dev && parentSt.st_ino == destSt.st_ino;
-                QByteArray dstName = s.name;
-                if (sameFolder && op == FileOp::Move) {
+                if (sameFolder && dstName == s.name && op == FileOp::Move) {
                     f = Flow::Done; // already where it is to go
                     break;
                 }
-                if (sameFolder) {
+                if (sameFolder && dstName == s.name) {
                     struct stat st;
                     const bool isDir = ::fstatat(parent.get(), s.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
                         && S_ISDIR(st.st_mode);
@@ -172,8 +211,16 @@ Flow run(FileOpJob &job, const QList<Source> &sources, int destFd, const QByteAr
                 break;
             }
         }
-        if (progress && (op == FileOp::Move || toTrash))
+        if (progress && toTrash)
             progress->setPos(&s - sources.constData() + 1);
+        if (progress && (op == FileOp::Copy || op == FileOp::Move)) {
+            // Whatever was left out of this object counts as dealt with, so the amounts and the
+            // bar stay true to what is still to come.
+            objectsDone += s.objects;
+            bytesDone += s.bytes;
+            progress->setDone(objectsDone, bytesDone);
+            progress->setPos(bytesTotal > 0 ? bytesDone : objectsDone);
+        }
         if (f == Flow::Stop)
             return f;
         if (f == Flow::Skipped)
@@ -223,7 +270,7 @@ int FileOp_DoWork(QWidget *owner, FileOp op, quint32 flags, FileOpSrcType srcTyp
         return fail(FileOpErr::NothingToDo, {});
     QList<Source> sources;
     for (const QByteArray &p : paths)
-        sources.append({p, folderOf(p), lastComponent(p)});
+        sources.append({p, folderOf(p), lastComponent(p), 0, 0});
 
     // Copy and move: the destination must exist (it is made when missing) and must not lie in or
     // be one of the folders being copied or moved; all of that is checked before anything is done.
@@ -246,7 +293,9 @@ int FileOp_DoWork(QWidget *owner, FileOp op, quint32 flags, FileOpSrcType srcTyp
             return fail(FileOpErr::ShellError, dest);
         }
         const QList<Identity> chain = ancestry(destFd.get());
+        qint32 nextCounter = counter ? *counter : -1;
         for (const Source &s : std::as_const(sources)) {
+            const bool renamed = targetName(s.name, renameTo, sources.size() == 1, &nextCounter) != s.name;
             struct stat st;
             if (::lstat(s.path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
                 continue;
@@ -255,8 +304,9 @@ int FileOp_DoWork(QWidget *owner, FileOp op, quint32 flags, FileOpSrcType srcTyp
                 return fail(FileOpErr::FolderOntoItself, s.path);
             if (at > 0)
                 return fail(FileOpErr::FolderIntoSubfolder, s.path);
-            // Moving a folder into the folder that holds it is moving it onto itself.
-            if (op == FileOp::Move && chain.size() > 0) {
+            // Moving a folder into the folder that holds it is moving it onto itself, unless it
+            // gets a new name there.
+            if (op == FileOp::Move && !renamed && chain.size() > 0) {
                 struct stat parentSt;
                 if (::stat(s.folder.constData(), &parentSt) == 0
                     && Identity{parentSt.st_dev, parentSt.st_ino} == chain.first())
@@ -285,16 +335,32 @@ int FileOp_DoWork(QWidget *owner, FileOp op, quint32 flags, FileOpSrcType srcTyp
         progress->open(owner, titleOf(op, flags), 1000);
     }
     if (progress) {
-        // Copy counts bytes; deleting for good and wiping count every object; the rest count the
-        // selected objects.
+        // Copy and move count bytes (objects when there are none); deleting for good and wiping
+        // count every object; the rest count the selected objects.
         qint64 bytes = 0, objects = 0;
-        const bool deep = op == FileOp::Copy || op == FileOp::Wipe1 || op == FileOp::Wipe3
-            || (op == FileOp::Delete && !(flags & FOF_ALLOWUNDO));
+        const bool deep = op == FileOp::Wipe1 || op == FileOp::Wipe3 || (op == FileOp::Delete && !(flags & FOF_ALLOWUNDO));
         if (deep) {
             for (const Source &s : std::as_const(sources))
                 scan(AT_FDCWD, s.path, &bytes, &objects);
         }
-        progress->setRange(0, op == FileOp::Copy ? bytes : deep ? objects : sources.size());
+        if (op == FileOp::Copy || op == FileOp::Move) {
+            struct stat destSt;
+            const bool haveDest = ::fstat(destFd.get(), &destSt) == 0;
+            for (Source &s : sources) {
+                // A move within one file system renames each object in one step, whatever it holds.
+                struct stat st;
+                if (op == FileOp::Move && haveDest && ::lstat(s.path.constData(), &st) == 0 && st.st_dev == destSt.st_dev)
+                    s.objects = 1;
+                else
+                    scan(AT_FDCWD, s.path, &s.bytes, &s.objects);
+                objects += s.objects;
+                bytes += s.bytes;
+            }
+            progress->setTotals(objects, bytes);
+            progress->setDone(0, 0);
+        }
+        const bool amounts = op == FileOp::Copy || op == FileOp::Move;
+        progress->setRange(0, amounts ? (bytes > 0 ? bytes : objects) : deep ? objects : sources.size());
         progress->setPos(0);
         progress->setLine(0, ResStr(IDS_FOP_FROM));
         progress->setLine(2, op == FileOp::Copy || op == FileOp::Move ? ResStr(IDS_FOP_TO) : QString());
@@ -305,10 +371,11 @@ int FileOp_DoWork(QWidget *owner, FileOp op, quint32 flags, FileOpSrcType srcTyp
         ? src->fromPattern->mid(src->fromPattern->lastIndexOf(QLatin1Char('/')) + 1)
         : QString();
     const Flow flow = run(job, sources, destFd.get(), dest, renameTo, fromMask, counter, onRename,
-                          context, (op == FileOp::Move || op == FileOp::Delete) ? progress : nullptr);
+                          context, (op == FileOp::Copy || op == FileOp::Move || op == FileOp::Delete) ? progress : nullptr);
     if (ownProgress)
         ownProgress->close();
 
+    job.stats.stopped = flow == Flow::Stop;
     if (env.stats)
         *env.stats = job.stats;
     if (env.foldersChanged) {

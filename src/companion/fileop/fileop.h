@@ -25,6 +25,7 @@ struct FileOpStats
     qint64 bytes = 0;    // bytes copied, or in the files deleted
     qint64 skipped = 0;  // objects left alone at the user's word (No, Skip)
     qint64 failed = 0;   // objects an error stopped
+    bool stopped = false; // cancelled, or ended by an error before the end
 };
 
 // How an operation meets the rest of the program. Everything is optional:

@@ -28,6 +28,11 @@ enum FileOpStrId : int {
     IDS_FOP_SPECIAL_FILE = 9122,
     IDS_FOP_TYPE_CLASH = 9123,
     IDS_FOP_BAD_NAME = 9124,
+    IDS_FOP_COPY_MISMATCH = 9125,
+    IDS_FOP_OBJECTS_DONE = 9126, // the progress window's amounts line
+    IDS_FOP_BYTES_DONE = 9127,
+    IDS_FOP_SPEED = 9128,
+    IDS_FOP_TIME_LEFT = 9129,
     // The verbs of "Cannot %s": 9130 plus the operation's code (1 copy to 10 search), then one for
     // any other code.
     IDS_FOP_VERB_BASE = 9130,

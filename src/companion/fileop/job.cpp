@@ -21,6 +21,7 @@ QString fileOpErrorText(int error)
     case kErrSpecialFile: return ResStr(IDS_FOP_SPECIAL_FILE);
     case kErrTypeClash: return ResStr(IDS_FOP_TYPE_CLASH);
     case kErrBadName: return ResStr(IDS_FOP_BAD_NAME);
+    case kErrCopyMismatch: return ResStr(IDS_FOP_COPY_MISMATCH);
     case 0:
         return {};
     default:
@@ -191,8 +192,17 @@ void FileOpJob::showObject(const QByteArray &from, const QByteArray &to)
 
 void FileOpJob::addProgress(qint64 amount)
 {
-    if (m_progress)
+    if (m_progress) {
         m_progress->stepBy(amount);
+        m_progress->addDone(0, amount);
+    }
+}
+
+void FileOpJob::countDone(bool folder)
+{
+    ++(folder ? stats.folders : stats.files);
+    if (m_progress)
+        m_progress->addDone(1, 0);
 }
 
 bool FileOpJob::unnamedFilesWork(int dirFd)

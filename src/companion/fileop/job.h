@@ -21,6 +21,7 @@ class Progress;
 constexpr int kErrSpecialFile = -1; // a device, FIFO or socket: never opened for reading
 constexpr int kErrTypeClash = -2;   // a folder where a file is, or the other way round
 constexpr int kErrBadName = -3;     // a new name that cannot be a directory entry
+constexpr int kErrCopyMismatch = -4; // a finished copy is not what was copied
 
 // The text of an errno value or of one of the reasons above.
 QString fileOpErrorText(int error);
@@ -133,6 +134,8 @@ public:
     // Progress: the object being worked on and the amount done.
     void showObject(const QByteArray &from, const QByteArray &to = {});
     void addProgress(qint64 amount);
+    // One object copied or moved: counted in the statistics and in the amounts shown.
+    void countDone(bool folder);
     bool hasProgress() const { return m_progress != nullptr; }
 
     // The copy buffer, allocated on first use; null when memory is short.
