@@ -287,7 +287,8 @@ bool Progress::isCancelled() const
 {
     // Work on the UI thread would otherwise keep the window from appearing and Cancel from
     // being pressed; a few times a second is enough for both.
-    if (!m_state->closed && m_state->window && onGuiThread()
+    // The window pointer belongs to the UI thread, so a worker must not even look at it.
+    if (!m_state->closed && onGuiThread() && m_state->window
         && (!m_state->lastPump.isValid() || m_state->lastPump.elapsed() >= 50)) {
         m_state->lastPump.start();
         QCoreApplication::processEvents();

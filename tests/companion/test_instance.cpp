@@ -81,7 +81,7 @@ int runChild()
         return 0;
     });
     say("ready " + QByteArray::number(instance.id()) + ' ' + (event.anotherInstance() ? '1' : '0'));
-    QTimer::singleShot(60000, qApp, &QCoreApplication::quit);   // never outlive a broken test run
+    QTimer::singleShot(60000, QCoreApplication::instance(), &QCoreApplication::quit);   // never outlive a broken test run
     return QCoreApplication::exec();
 }
 
