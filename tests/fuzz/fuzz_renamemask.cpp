@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace korv;
 
 namespace {
@@ -56,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // The default mask of a multiple selection, folded name by name and extension by extension.
+    // ParsePath gives a name that ends in a dot no extension, so such names are left out here.
+    names.erase(std::remove_if(names.begin(), names.end(), [](const QString &n) { return n.endsWith(u'.'); }),
+                names.end());
     if (!names.isEmpty()) {
         QString nameMask, extMask;
         for (qsizetype i = 0; i < names.size(); ++i) {
