@@ -1,5 +1,8 @@
 // Stored history blocks: a panel's visited-folders list and the named text histories. What loads
 // stays within its limits, stores back and loads again to the same thing.
+// fuzz-flags: -detect_leaks=0
+// (QSettings keeps the store files it read in a cache, so nearly every input ends with more
+// allocations than frees and libFuzzer's leak check would scan the whole heap after each one.)
 
 #include "fuzzsupport.h"
 

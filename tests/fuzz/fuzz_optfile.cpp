@@ -1,6 +1,9 @@
 // Option files: the check and the import agree, a refused import changes nothing, an accepted one
 // leaves exactly the file's values (Replace) or the file's values over the old ones (Merge), and an
 // export imports back to the same values.
+// fuzz-flags: -detect_leaks=0
+// (QSettings keeps the store files it read in a cache, so nearly every input ends with more
+// allocations than frees and libFuzzer's leak check would scan the whole heap after each one.)
 
 #include "fuzzsupport.h"
 

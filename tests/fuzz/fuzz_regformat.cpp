@@ -1,5 +1,8 @@
 // The typed text format of the settings store, alone and behind QSettings: whatever parses writes
 // back to the same values, and a file that does not parse is never overwritten.
+// fuzz-flags: -detect_leaks=0
+// (QSettings keeps the store files it read in a cache, so nearly every input ends with more
+// allocations than frees and libFuzzer's leak check would scan the whole heap after each one.)
 
 #include "fuzzsupport.h"
 
