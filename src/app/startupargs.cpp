@@ -22,6 +22,16 @@ QString absolute(const QString &path, const QString &baseDir)
     return QDir(baseDir).absoluteFilePath(path);
 }
 
+// The receiver drops a closing quote before it takes a piece as a path (see SetPanelPath), so only
+// what stands before that quote is made absolute and the quote is handed on. An absolute path made
+// of a lone quote would otherwise name the base folder where the sender named nothing.
+QString absolutePiece(const QString &piece, const QString &baseDir)
+{
+    if (!piece.endsWith(QLatin1Char('"')))
+        return absolute(piece, baseDir);
+    return absolute(piece.chopped(1), baseDir) + QLatin1Char('"');
+}
+
 } // namespace
 
 MyCSCmdLine::MyCSCmdLine(StartupArgs &out, QString baseDir)
@@ -64,14 +74,14 @@ QStringList MyCSCmdLine::Absolutized(const QStringList &arguments, const QString
         const QString word = marked ? arg.mid(1, sep < 0 ? -1 : sep - 1) : QString();
         if (marked && IsKnownSwitch(word)) {
             if (same(word, "path") && sep >= 0)
-                out.append(arg.left(sep + 1) + absolute(arg.mid(sep + 1), baseDir));
+                out.append(arg.left(sep + 1) + absolutePiece(arg.mid(sep + 1), baseDir));
             else
                 out.append(arg);
             continue;
         }
         QStringList pieces = arg.split(QLatin1Char(','));
         for (QString &p : pieces)
-            p = absolute(p, baseDir);
+            p = absolutePiece(p, baseDir);
         out.append(pieces.join(QLatin1Char(',')));
     }
     return out;

@@ -78,7 +78,7 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, 
         setError(error, QStringLiteral("The file cannot be opened: %1.").arg(file.errorString()));
         return std::nullopt;
     }
-    QByteArray data = file.read(maxBytes + 1);
+    QByteArray data = file.read(qBound<qint64>(0, qint64(st.st_size), maxBytes) + 1);
     if (file.error() != QFileDevice::NoError) {
         setError(error, QStringLiteral("The file cannot be read: %1.").arg(file.errorString()));
         return std::nullopt;
@@ -152,7 +152,8 @@ bool storeFileHolds(const QVariantMap &expected)
     if (!file.open(QIODevice::ReadOnly))
         return expected.isEmpty();
     const RegParseLimits limits;
-    const std::optional<RegDocument> doc = RegFormat::parse(file.read(limits.maxFileBytes + 1), kRegHeader, nullptr, limits);
+    const qint64 wanted = qBound<qint64>(0, file.size(), limits.maxFileBytes) + 1;
+    const std::optional<RegDocument> doc = RegFormat::parse(file.read(wanted), kRegHeader, nullptr, limits);
     if (!doc)
         return false;
     const QVariantMap actual = RegFormat::toSettingsMap(*doc);

@@ -59,7 +59,11 @@ bool readStore(QIODevice &device, QSettings::SettingsMap &map)
 {
     const RegParseLimits limits;
     const QString path = deviceFileName(device);
-    const QByteArray text = device.read(limits.maxFileBytes + 1);
+    // A file says how long it is: reading no more than that spares a buffer of the whole limit on
+    // every sync. One byte more than the limit is still asked for, so an oversized file is refused.
+    const qint64 wanted = device.isSequential() ? limits.maxFileBytes + 1
+                                                : qBound<qint64>(0, device.bytesAvailable(), limits.maxFileBytes) + 1;
+    const QByteArray text = device.read(wanted);
     QString error;
     const std::optional<RegDocument> doc = RegFormat::parse(text, kRegHeader, &error, limits);
     if (!doc) {

@@ -36,6 +36,8 @@ private Q_SLOTS:
 
         StartupArgs none;
         QTest::newRow("empty") << QStringList{} << none;
+        QTest::newRow("lone quote names nothing") << QStringList{QStringLiteral("\"")} << none;
+        QTest::newRow("/path with a lone quote") << QStringList{QStringLiteral("/path,\"")} << none;
 
         StartupArgs one = none;
         one.folders[0] = a;

@@ -51,6 +51,9 @@ private Q_SLOTS:
         QTest::newRow("wildcards in the name are plain") << "*.new" << "what?*.txt" << "what?*.new";
         QTest::newRow("fixed name") << "readme.md" << "x.txt" << "readme.md";
         QTest::newRow("upper case kept") << "*.*" << "ÄÖ.TXT" << "ÄÖ.TXT";
+        QTest::newRow("trailing dot kept") << "*.*" << "IMG_.jp_." << "IMG_.jp_.";
+        QTest::newRow("trailing dot, new ext") << "*.bak" << "a." << "a.bak";
+        QTest::newRow("trailing dot dropped") << "*." << "a." << "a";
     }
 
     void positionalMasks()
@@ -73,6 +76,7 @@ private Q_SLOTS:
         QTest::newRow("swap is not reordering") << "*-*" << "*+*" << "a-b-c" << "a-b+c";
         QTest::newRow("questions in order") << "??_??.log" << "20??_??.log" << "24_07.log" << "2024_07.log";
         QTest::newRow("star dot star, no extension") << "*.*" << "*.*" << "README" << "README";
+        QTest::newRow("star dot star, empty extension") << "*.*" << "*.*" << "a." << "a.";
         QTest::newRow("star dot star, extension") << "*.*" << "*-copy.*" << "a.b.txt" << "a.b-copy.txt";
         QTest::newRow("case-insensitive") << "img_*" << "pic_*" << "IMG_7" << "pic_7";
         QTest::newRow("no match") << "*.jpg" << "*.png" << "notes.txt" << "-";

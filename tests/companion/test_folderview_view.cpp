@@ -69,6 +69,7 @@ private Q_SLOTS:
     void columnSetRoundTrip();
     void columnSetRefused_data();
     void columnSetRefused();
+    void columnSetNameFillsItsRecord();
     void overflowReloadKeepsSelection();
     void listStyles();
 
@@ -573,6 +574,23 @@ void TestFolderViewView::columnSetRefused()
     QFETCH(QByteArray, sorts);
     QFETCH(bool, valid);
     QCOMPARE(ColumnSet::fromBlobs(count, keys, infos, widths, sortCount, sorts).has_value(), valid);
+}
+
+// A stored record whose name leaves no room for the terminator reads back as the writer would
+// store it, so a set read and stored again is the same set.
+void TestFolderViewView::columnSetNameFillsItsRecord()
+{
+    ColumnSet set;
+    set.columns = {{ColumnPid::Name, 200, 260, QString(ColumnSet::kInfoSize, u'A')}};
+    QByteArray infos = set.infosBlob();
+    infos[ColumnSet::kInfoSize - 2] = 'B';
+    const std::optional<ColumnSet> read = ColumnSet::fromBlobs(1, set.keysBlob(), infos, set.widthsBlob(), 0, {});
+    QVERIFY(read);
+    const std::optional<ColumnSet> again = ColumnSet::fromBlobs(1, read->keysBlob(), read->infosBlob(),
+                                                                read->widthsBlob(), 0, {});
+    QVERIFY(again);
+    QCOMPARE(again->columns.first().name, read->columns.first().name);
+    QCOMPARE(read->columns.first().name, QString(79, u'A'));
 }
 
 void TestFolderViewView::overflowReloadKeepsSelection()

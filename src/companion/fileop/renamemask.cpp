@@ -82,6 +82,8 @@ struct Capture
 {
     bool star;
     Units text;
+    // The empty last star of a mask ending in ".*" that matched a name without that dot.
+    bool implied = false;
 };
 
 // Wildcard matching with captures. Stars take as much as they can (so "*.*" splits at the last
@@ -143,7 +145,7 @@ std::optional<std::vector<Capture>> matchOne(const Units &mask, const Units &nam
         const Units shorter = mask.substr(0, mask.size() - 2);
         Matcher m2(shorter, name);
         if (m2.run()) {
-            m2.captures.push_back({true, Units()});
+            m2.captures.push_back({true, Units(), true});
             return std::move(m2.captures);
         }
     }
@@ -260,9 +262,13 @@ QString ApplyRenameMask(const QString &mask, const QString &name)
     const size_t nameDot = extensionDot(n);
     const Units base = nameDot == Units::npos ? n : n.substr(0, nameDot);
     const Units ext = nameDot == Units::npos ? Units() : n.substr(nameDot + 1);
+    const Units extMask = m.substr(maskDot + 1);
     const Units newBase = positional(m.substr(0, maskDot), base);
-    const Units newExt = positional(m.substr(maskDot + 1), ext);
-    return textOf(newExt.empty() ? newBase : newBase + U'.' + newExt);
+    const Units newExt = positional(extMask, ext);
+    // A name that ends in a dot keeps it unless the mask drops the extension ("*."): "a." is
+    // another file than "a".
+    const bool keepDot = !newExt.empty() || (nameDot != Units::npos && !extMask.empty());
+    return textOf(keepDot ? newBase + U'.' + newExt : newBase);
 }
 
 std::optional<QString> ApplyStarForStar(const QString &fromMask, const QString &toMask, const QString &name)
@@ -270,18 +276,26 @@ std::optional<QString> ApplyStarForStar(const QString &fromMask, const QString &
     const auto caps = matchOne(unitsOf(fromMask), unitsOf(name));
     if (!caps)
         return std::nullopt;
-    std::vector<Units> stars, singles;
-    for (const Capture &c : *caps)
-        (c.star ? stars : singles).push_back(c.text);
+    std::vector<const Capture *> stars;
+    std::vector<Units> singles;
+    for (const Capture &c : *caps) {
+        if (c.star)
+            stars.push_back(&c);
+        else
+            singles.push_back(c.text);
+    }
     size_t nextStar = 0, nextSingle = 0;
     bool lastStarEmpty = false;
     Units out;
     for (char32_t c : unitsOf(toMask)) {
         if (c == U'*') {
-            const Units t = nextStar < stars.size() ? stars[nextStar] : Units();
+            // Only a star that matched nothing of the name itself counts as empty: the empty
+            // extension of "a." is still an extension.
+            const Capture *cap = nextStar < stars.size() ? stars[nextStar] : nullptr;
             ++nextStar;
-            lastStarEmpty = t.empty();
-            out += t;
+            lastStarEmpty = !cap || cap->implied;
+            if (cap)
+                out += cap->text;
         } else if (c == U'?') {
             if (nextSingle < singles.size())
                 out += singles[nextSingle];

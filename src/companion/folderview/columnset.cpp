@@ -110,7 +110,9 @@ std::optional<ColumnSet> ColumnSet::fromBlobs(int count, const QByteArray &keys,
         c.width = qFromLittleEndian<quint16>(widths.constData() + i * kWidthSize);
         c.defaultWidth = int(qMin<quint32>(get32(info + 16), 0xFFFF));
         const char *name = info + 24;
-        for (int k = 0; k < kNameChars; ++k) {
+        // The last unit is the terminator's place even when a record fills it, so a name reads back
+        // as long as it can be stored.
+        for (int k = 0; k < kNameChars - 1; ++k) {
             const char16_t u = qFromLittleEndian<quint16>(name + 2 * k);
             if (u == 0)
                 break;
