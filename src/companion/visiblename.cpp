@@ -6,9 +6,6 @@ namespace korv {
 
 namespace {
 
-constexpr char16_t kControlPictures = 0x2400; // U+2400 SYMBOL FOR NULL .. U+241F
-constexpr char16_t kDeletePicture = 0x2421;
-
 bool needsChange(char16_t c)
 {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
@@ -26,16 +23,18 @@ QString VisibleName(const QString &name)
     out.append(QStringView(name.cbegin(), first));
     for (auto it = first; it != name.cend(); ++it) {
         const char16_t c = it->unicode();
-        if (c < 0x20)
-            out.append(QChar(char16_t(kControlPictures + c)));
-        else if (c == 0x7F)
-            out.append(QChar(kDeletePicture));
-        else if (c >= 0x80 && c <= 0x9F)
-            out.append(QStringLiteral("\\x") + QString::number(c, 16).toUpper());
-        else if (c == 0x2028 || c == 0x2029)
-            out.append(QStringLiteral("\\u") + QString::number(c, 16));
-        else
+        if (!needsChange(c))
             out.append(*it);
+        else if (c == u'\n')
+            out.append(QLatin1String("\\n"));
+        else if (c == u'\t')
+            out.append(QLatin1String("\\t"));
+        else if (c == u'\r')
+            out.append(QLatin1String("\\r"));
+        else if (c <= 0xFF)
+            out.append(QLatin1String("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0'));
+        else
+            out.append(QLatin1String("\\u") + QString::number(c, 16));
     }
     return out;
 }

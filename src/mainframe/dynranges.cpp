@@ -9,7 +9,7 @@ namespace korv::dyn {
 
 QString MenuItemText(const QString &name)
 {
-    // Control pictures for the controls, among them the tab, which would start the key hint.
+    // Controls shown as escapes, among them the tab, which would start the key hint.
     QString text = VisibleName(name);
     text.replace(u'&', QStringLiteral("&&"));
     return text;

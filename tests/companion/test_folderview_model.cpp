@@ -283,17 +283,17 @@ void TestFolderViewModel::controlCharactersShownVisibly()
 
     // Shown whole and visibly; the rename editor and every operation keep the real name.
     const QModelIndex name = shown.proxy.index(shown.rowOf("new\nfile"), 0);
-    QCOMPARE(name.data(Qt::DisplayRole).toString(), QStringLiteral("new\u240Afile"));
+    QCOMPARE(name.data(Qt::DisplayRole).toString(), QStringLiteral("new\\nfile"));
     const QString tip = name.data(Qt::ToolTipRole).toString();
-    QCOMPARE(tip.left(tip.indexOf(u'\n')), QStringLiteral("new\u240Afile"));
+    QCOMPARE(tip.left(tip.indexOf(u'\n')), QStringLiteral("new\\nfile"));
     QCOMPARE(name.data(Qt::EditRole).toString(), QStringLiteral("new\nfile"));
     QCOMPARE(name.data(FolderModel::NameRole).toByteArray(), QByteArray("new\nfile"));
 
     const int row = shown.rowOf("li\tnk");
-    QCOMPARE(shown.proxy.index(row, 0).data().toString(), QStringLiteral("li\u2409nk"));
+    QCOMPARE(shown.proxy.index(row, 0).data().toString(), QStringLiteral("li\\tnk"));
     const int targetColumn = shown.model.columnOfPid(ColumnPid::LinkTarget);
     QVERIFY(targetColumn >= 0);
-    QCOMPARE(shown.proxy.index(row, targetColumn).data().toString(), QStringLiteral("tar\u2401get"));
+    QCOMPARE(shown.proxy.index(row, targetColumn).data().toString(), QStringLiteral("tar\\x01get"));
 }
 
 QTEST_MAIN(TestFolderViewModel)
