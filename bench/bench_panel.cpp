@@ -1,12 +1,10 @@
 #include "bench_panel.h"
+#include "bench_app.h"
 
 #include "companion/pidl.h"
-#include "companion/policies.h"
 #include "companion/regkey.h"
 #include "companion/shell/namespace.h"
-#include "mainframe/appservices.h"
 #include "panel/viewframe.h"
-#include "settings/appopts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,27 +23,6 @@
 using namespace korv;
 
 namespace {
-
-// The application as far as a panel asks for it: default options, no policies, nothing stored
-// anywhere but a throw-away folder.
-class BenchApp : public AppServices
-{
-public:
-    explicit BenchApp(const QString &dir) : m_policies(dir + QStringLiteral("/policies.reg")) { m_opts.Reset(); }
-    AppOpts &Opts() override { return m_opts; }
-    const Policies &GetPolicies() const override { return m_policies; }
-    bool OnAppCommand(int) override { return false; }
-    bool IsAppCommand(int) const override { return false; }
-    bool IsRestarting() const override { return false; }
-    void CancelRestart() override {}
-    bool RestartWithElevation(bool) override { return false; }
-    void OpenPleaseWait(bool) override {}
-    void ClosePleaseWait() override {}
-
-private:
-    Policies m_policies;
-    AppOpts m_opts;
-};
 
 qint64 median(QList<qint64> v)
 {

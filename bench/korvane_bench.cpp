@@ -8,12 +8,16 @@
 //   korvane-bench list DIR                   DIR listed, sorted, in the folder view's model
 //   korvane-bench panel DIR [RUNS]           the panel browsing to DIR, against ls -l
 //   korvane-bench mkfiles DIR N              N empty files and a subfolder, for "panel"
+//   korvane-bench rmfiles DIR N              removes those files again
+//   korvane-bench stall DIR [FILES] [RUNS]   the panel's longest stall while another process
+//                                            makes and removes FILES files in DIR
 //
 // Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
 // on failure, naming the object that failed.
 
 #include "bench_list.h"
 #include "bench_panel.h"
+#include "bench_stall.h"
 #include "companion/fileop/fileop.h"
 #include "companion/fileop/fileopquestions.h"
 #include "companion/fileop/names.h"
@@ -38,7 +42,8 @@ int usage()
 {
     std::fputs("usage: korvane-bench copy SRC... DSTDIR | move SRC... DSTDIR | delete [--trash] PATH...\n"
                "       korvane-bench mkfile PATH BYTES | mktree DIR FILES FOLDERS | list DIR\n"
-               "       korvane-bench panel DIR [RUNS] | mkfiles DIR N\n",
+               "       korvane-bench panel DIR [RUNS] | mkfiles DIR N | rmfiles DIR N\n"
+               "       korvane-bench stall DIR [FILES] [RUNS]\n",
                stderr);
     return 2;
 }
@@ -101,6 +106,10 @@ int main(int argc, char **argv)
         return benchPanel(argc, argv);
     if (cmd == "mkfiles")
         return makeFlatFolder(argc, argv);
+    if (cmd == "rmfiles")
+        return removeFlatFolder(argc, argv);
+    if (cmd == "stall")
+        return benchStall(argc, argv);
     if (cmd == "mkfile" && argc == 4) {
         QRandomGenerator rng(7);
         return writeRandom(absolute(argv[2]), QByteArray(argv[3]).toLongLong(), rng) ? 0 : 1;

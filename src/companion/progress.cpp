@@ -4,6 +4,7 @@
 #include "companion/msgbox.h"
 #include "companion/sizetext.h"
 #include "companion/strings.h"
+#include "companion/visiblename.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -111,9 +112,9 @@ public:
         }
         {
             QMutexLocker lock(&m_state->mutex);
-            setWindowTitle(m_state->title);
+            setWindowTitle(VisibleName(m_state->title));
             for (int i = 0; i < Progress::kLines; ++i) {
-                const QString &text = m_state->lines[i];
+                const QString text = VisibleName(m_state->lines[i]);
                 // Paths are long; their middle says least about which object it is.
                 m_labels[i]->setText(fontMetrics().elidedText(text, Qt::ElideMiddle, m_width));
             }

@@ -2,12 +2,16 @@
 
 #include "companion/log.h"
 #include "companion/regformat.h"
+#include "companion/shell/renamenoreplace.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
 
 namespace korv {
 
@@ -23,6 +27,26 @@ QSettings *&storeHandle()
 {
     static QSettings *handle = nullptr;
     return handle;
+}
+
+// Moves `path` to "<path>.damaged", or the first free "<path>.damaged.N": an earlier damaged file
+// may be the only copy of settings the user still wants back, so none is ever replaced. The
+// rename itself refuses an existing name, so two instances starting at once cannot clobber
+// each other's copy either.
+std::optional<QString> moveAsideNumbered(const QString &path)
+{
+    constexpr int kMaxCopies = 1000;
+    const QByteArray from = QFile::encodeName(path);
+    const QString base = path + QStringLiteral(".damaged");
+    for (int n = 0; n < kMaxCopies; ++n) {
+        const QString to = n == 0 ? base : base + u'.' + QString::number(n);
+        const int error = renameNoReplace(AT_FDCWD, from, AT_FDCWD, QFile::encodeName(to));
+        if (error == 0)
+            return to;
+        if (error != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 QString toGroup(const QString &path)
@@ -121,15 +145,14 @@ std::optional<QString> RegStore::quarantineIfDamaged()
             return std::nullopt;
     }
 
-    const QString damaged = path + QStringLiteral(".damaged");
-    QFile::remove(damaged);
-    if (!QFile::rename(path, damaged)) {
+    const std::optional<QString> damaged = moveAsideNumbered(path);
+    if (!damaged) {
         // The format refuses to overwrite a file it cannot read, so the content is still safe.
         qCCritical(lcCompanion).noquote() << "settings file" << path << "is damaged (" << why
                                           << ") and could not be moved aside";
         return std::nullopt;
     }
-    qCWarning(lcCompanion).noquote() << "settings file" << path << "is damaged (" << why << "); kept as" << damaged;
+    qCWarning(lcCompanion).noquote() << "settings file" << path << "is damaged (" << why << "); kept as" << *damaged;
     return damaged;
 }
 

@@ -31,7 +31,8 @@ public:
     static void reset();
 
     // A store file that cannot be parsed must not take start-up down: it is moved aside to
-    // "<file>.damaged" (an older copy there is replaced) and the store starts empty.
+    // "<file>.damaged", or "<file>.damaged.1", ".2", ... when older copies are there (none is
+    // replaced), and the store starts empty.
     // Returns the path the damaged file was kept under, or nothing when the file was sound or absent
     // (or could not be moved: then it stays as it is, and the store never overwrites it).
     // Runs before the store is first used.

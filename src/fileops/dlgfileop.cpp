@@ -5,6 +5,7 @@
 #include "companion/fileop/renamemask.h"
 #include "companion/fileop/trash.h"
 #include "companion/msgbox.h"
+#include "companion/visiblename.h"
 #include "fileops/fileops.h"
 #include "fileops/strids.h"
 #include "companion/policies.h"
@@ -216,7 +217,7 @@ bool DlgFileOp::Prepare()
     // 3, 4. What is selected, and the mask proposed for it.
     initSelection();
     m_mask = initialMask();
-    m_from->setText(m_setup.fromFolder);
+    m_from->setText(VisibleName(m_setup.fromFolder));
 
     // 5. Histories and the fields that take the focus.
     if (m_renameFrom) {
@@ -291,7 +292,7 @@ void DlgFileOp::initSelection()
     const QList<QByteArray> paths = sel.nativePaths();
     const QByteArray path = paths.value(0);
     m_selLabel->setText(FileExists(path) ? tr("File:") : tr("Folder:"));
-    m_selection->setText(QFile::decodeName(sel.at(0)->name()));
+    m_selection->setText(VisibleName(QFile::decodeName(sel.at(0)->name())));
 }
 
 QString DlgFileOp::initialMask() const

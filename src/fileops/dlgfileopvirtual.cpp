@@ -1,6 +1,7 @@
 #include "fileops/dlgfileopvirtual.h"
 
 #include "companion/msgbox.h"
+#include "companion/visiblename.h"
 #include "fileops/fileops.h"
 #include "fileops/strids.h"
 #include "mainframe/commands.h"
@@ -49,7 +50,7 @@ DlgFileOpVirtual::DlgFileOpVirtual(FileOps &ops, int command, ViewFrame &active,
     if (count == 1) {
         const std::optional<ShellItem> focused = active.View().focusedItem();
         const std::optional<ShellItem> item = focused ? focused : active.View().firstSelected();
-        selection = item ? (*item)->displayName() : QString();
+        selection = item ? VisibleName((*item)->displayName()) : QString();
     } else {
         selection = formatMsg(ResStr(IDS_FILEOP_OBJECTS), {MsgArg(count)});
     }

@@ -1,6 +1,7 @@
 #include "fileops/fileops.h"
 
 #include "companion/msgbox.h"
+#include "companion/visiblename.h"
 #include "fileops/dlgfileop.h"
 #include "fileops/dlgfileopvirtual.h"
 #include "fileops/fileoppanelpart.h"
@@ -304,7 +305,7 @@ void FileOps::FileOpRefresh()
 
 void FileOps::ReportError(QWidget *owner, const FileOpData &request, const QString &shellText)
 {
-    const QString path = QFile::decodeName(request.errorPath);
+    const QString path = VisibleName(QFile::decodeName(request.errorPath));
     switch (request.error) {
     case FileOpErr::NothingToDo:
         Msg(owner, 2003, MB_OK | MB_ICONERROR);

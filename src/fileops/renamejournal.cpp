@@ -4,6 +4,7 @@
 #include "companion/fileop/renamemask.h"
 #include "companion/msgbox.h"
 #include "companion/shell/renamenoreplace.h"
+#include "companion/visiblename.h"
 #include "fileops/strids.h"
 
 #include <QFile>
@@ -52,7 +53,7 @@ int RenameJournal::Undo(QStringList *failures)
         }
         if (failures) {
             failures->append(formatMsg(ResStr(IDS_UNDO_RENAME_FAILED),
-                                       {QFile::decodeName(p.newName), QFile::decodeName(p.oldName),
+                                       {VisibleName(QFile::decodeName(p.newName)), VisibleName(QFile::decodeName(p.oldName)),
                                         QString::fromLocal8Bit(std::strerror(error))}));
         }
     }

@@ -2,6 +2,7 @@
 
 #include "companion/regkey.h"
 #include "companion/shell/mountwatcher.h"
+#include "companion/visiblename.h"
 #include "mainframe/commands.h"
 #include "mainframe/dynranges.h"
 #include "settings/appopts.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStylePainter>
 #include <QScreen>
 #include <QStyleOptionToolButton>
@@ -26,23 +26,29 @@ namespace {
 
 constexpr char kStoreKey[] = "DriveBar";
 
-// A drive button: the toolbar's own button face, the drive's image at its left and the volume's
-// short name over the image's lower right corner. A name is longer than a drive letter, so the
-// button grows to the right to hold it instead of writing it across the whole image.
+// A drive button: the toolbar's own button face with the drive's image at its left and the
+// volume's short name beside it. The name is longer than a drive letter ever was, so it gets a
+// place of its own instead of being written over the image, where it could not be read.
 class DriveButtonWidget : public QToolButton
 {
 public:
     DriveButtonWidget(const QString &label, const QFont &font, int image, QWidget *parent)
-        : QToolButton(parent), m_label(label), m_font(font), m_image(image)
+        : QToolButton(parent), m_font(font), m_image(image)
     {
+        // The text is for accessibility and tests; paintEvent draws it in the bar's font.
+        setText(label);
         const QFontMetrics fm(m_font);
         const int side = image + 7;
         // Wider only where the label needs it; very long names are cut with an ellipsis.
-        setFixedSize(qBound(side, labelX() + fm.horizontalAdvance(m_label) + 3, side + 96), side);
+        setFixedSize(qBound(side, labelX() + fm.horizontalAdvance(label) + kMargin, labelX() + kMaxLabel + kMargin), side);
     }
 
 protected:
-    int labelX() const { return 3 + m_image * 2 / 3; }
+    static constexpr int kMargin = 4;
+    static constexpr int kGap = 3;
+    static constexpr int kMaxLabel = 96;
+
+    int labelX() const { return kMargin - 1 + m_image + kGap; }
 
     void paintEvent(QPaintEvent *) override
     {
@@ -53,26 +59,18 @@ protected:
         opt.text.clear();
         p.drawComplexControl(QStyle::CC_ToolButton, opt);
         // Pressed buttons draw their contents shifted, and the label goes with them.
-        const bool sunk = isDown() || isChecked();
-        const int dx = sunk ? 1 : 0;
-        const int top = (height() - m_image) / 2 - 1 + dx;
-        p.drawPixmap(3 + dx, top, icon().pixmap(QSize(m_image, m_image), isEnabled() ? QIcon::Normal : QIcon::Disabled));
+        const int dx = isDown() || isChecked() ? 1 : 0;
+        const int top = (height() - m_image) / 2 + dx;
+        p.drawPixmap(kMargin - 1 + dx, top,
+                     icon().pixmap(QSize(m_image, m_image), isEnabled() ? QIcon::Normal : QIcon::Disabled));
         p.setFont(m_font);
         const QFontMetrics fm(m_font);
-        const QRect r = rect().adjusted(labelX() + dx, 0, -1, sunk ? -1 : -2);
-        const QString text = fm.elidedText(m_label, Qt::ElideRight, r.width());
-        // A halo in the button's colour keeps the name readable where it lies over the image.
-        QPainterPath path;
-        const QPoint base(r.left(), r.bottom() - fm.descent() + 1);
-        path.addText(base, m_font, text);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.strokePath(path, QPen(palette().color(QPalette::Button), 3));
-        p.setPen(palette().color(QPalette::ButtonText));
-        p.drawText(base, text);
+        const QRect r = rect().adjusted(labelX() + dx, dx, -kMargin + dx, dx);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text(), Qt::ElideRight, r.width()));
     }
 
 private:
-    QString m_label;
     QFont m_font;
     int m_image;
 };
@@ -184,7 +182,8 @@ void DriveBar::Fill()
         const std::optional<PIDL> root = PIDL::fromNativePath(v.mount.mountPoint);
         if (img < 0 || !id || !root)
             continue;
-        const QString label = DriveShortName(v.mount.mountPoint);
+        // "/" as a name says little and is easily lost: the root volume goes by its own name.
+        const QString label = VisibleName(v.mount.mountPoint == "/" ? v.displayName : DriveShortName(v.mount.mountPoint));
         auto *w = new DriveButtonWidget(label, m_font, image, this);
         w->setIcon(QIcon::fromTheme(DriveIconName(img), QIcon::fromTheme(QStringLiteral("drive-harddisk"))));
         w->setIconSize(QSize(image, image));
@@ -299,7 +298,7 @@ QString DriveBar::ButtonText(int id) const
     const Button *b = ButtonOf(id);
     if (!b)
         return {};
-    return QStringLiteral("%1 (%2)").arg(b->volume.displayName, QFile::decodeName(b->volume.mount.mountPoint));
+    return VisibleName(QStringLiteral("%1 (%2)").arg(b->volume.displayName, QFile::decodeName(b->volume.mount.mountPoint)));
 }
 
 void DriveBar::SetCommandFlags(bool passive, bool root)

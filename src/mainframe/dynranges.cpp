@@ -1,5 +1,7 @@
 #include "mainframe/dynranges.h"
 
+#include "companion/visiblename.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -7,9 +9,9 @@ namespace korv::dyn {
 
 QString MenuItemText(const QString &name)
 {
-    QString text = name;
+    // Controls shown as escapes, among them the tab, which would start the key hint.
+    QString text = VisibleName(name);
     text.replace(u'&', QStringLiteral("&&"));
-    text.replace(u'\t', u' ');
     return text;
 }
 

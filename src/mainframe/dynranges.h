@@ -51,8 +51,8 @@ inline constexpr Range kTray{59394, 59396};
 // network objects, columns): each of them is filled only through FillMenu.
 inline constexpr Range kGeneratedRanges[] = {kNetworkItems, kDriveButtons, kHistoryItems, kFavoriteItems, kColumnItems};
 
-// A name as a menu item shows it: '&' doubled so it is not read as a mnemonic, and tabs replaced so
-// that no part of the name is drawn as a key hint.
+// A name as a menu item shows it: '&' doubled so it is not read as a mnemonic, and control
+// characters shown visibly (VisibleName), so that a tab cannot make part of it a key hint.
 QString MenuItemText(const QString &name);
 
 // Appends one item per name to `menu`, numbered from the range's first number, and stops at the

@@ -3,6 +3,8 @@
 #include "companion/shell/specialfolders.h"
 #include "companion/strings.h"
 
+#include <QSet>
+
 namespace korv {
 
 namespace {
@@ -34,13 +36,20 @@ QList<GoToFolderRow> AllGoToFolderRows()
 QList<GoToFolderRow> GoToFolderRows(const QList<quint32> &hidden)
 {
     QList<GoToFolderRow> rows;
+    QSet<QString> paths;
     for (GoToFolderRow row : AllGoToFolderRows()) {
-        if (hidden.contains(quint32(row.csidl)))
-            continue;
         // Numbers without a folder here (the system's own folders of another platform, folders the
         // user never created) are simply not offered.
         row.path = GetSpecialFolderPath(row.csidl);
-        if (!row.path.isEmpty())
+        if (row.path.isEmpty())
+            continue;
+        // Several numbers can stand for one folder here (the start-up group and its non-localized
+        // twin are both the autostart folder): it is offered once, under the first of them, and
+        // hiding that row hides the folder.
+        if (paths.contains(row.path))
+            continue;
+        paths.insert(row.path);
+        if (!hidden.contains(quint32(row.csidl)))
             rows.append(std::move(row));
     }
     return rows;

@@ -15,7 +15,7 @@ struct GoToFolderRow
 };
 
 // The special folders the dialog offers, in display order: every number and text of the dialog's
-// table whose folder exists on this system, without the numbers in `hidden`.
+// table whose folder exists on this system, each folder once, without the numbers in `hidden`.
 QList<GoToFolderRow> GoToFolderRows(const QList<quint32> &hidden);
 // Every row of the table with its text, whether or not its folder exists (for the Unhide menu).
 QList<GoToFolderRow> AllGoToFolderRows();

@@ -1,5 +1,7 @@
 #include "panel/navmenus.h"
 
+#include "companion/visiblename.h"
+
 #include "companion/shell/icons.h"
 #include "companion/shell/volumetable.h"
 #include "mainframe/cmdtable.h"
@@ -173,7 +175,7 @@ QMenu *NavMenusPart::BuildDrivesMenu(ViewFrame &target, bool activateFirst, QWid
         QAction *a = menu->addAction(icons.named(driveIcon(drive.type), QStringLiteral("drive-harddisk")),
                                      dyn::MenuItemText(text));
         a->setData(*id);
-        a->setStatusTip(QFile::decodeName(drive.mount.mountPoint));
+        a->setStatusTip(VisibleName(QFile::decodeName(drive.mount.mountPoint)));
         if (drive.index == own)
             menu->setDefaultAction(a);
         const QByteArray mountPoint = drive.mount.mountPoint;

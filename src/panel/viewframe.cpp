@@ -3,6 +3,7 @@
 
 #include "companion/policies.h"
 #include "companion/shell/namespace.h"
+#include "companion/visiblename.h"
 #include "mainframe/appservices.h"
 #include "mainframe/mainframe.h"
 #include "panel/log.h"
@@ -197,7 +198,7 @@ QString ViewFrame::displayText(const PIDL &folder) const
         text = GetShellNameOf(folder, ShellName::Plain);
     if (text.isEmpty())
         text = GetPathOf(folder);
-    return text;
+    return VisibleName(text);
 }
 
 QWidget *ViewFrame::ViewWidget()

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void bulkRemovalKeepsSelection();
     void reloadMergesAndKeepsSelection();
     void itemRecords();
+    void controlCharactersShownVisibly();
 };
 
 void TestFolderViewModel::sortOrder_data()
@@ -269,6 +270,30 @@ void TestFolderViewModel::itemRecords()
     QVERIFY(!shown.proxy.index(row, typeColumn).data().toString().isEmpty());
     QVERIFY(shown.proxy.index(shown.rowOf("sub"), sizeColumn).data().toString().isEmpty());
     QCOMPARE(shown.proxy.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Name"));
+}
+
+void TestFolderViewModel::controlCharactersShownVisibly()
+{
+    ShellTree tree;
+    QVERIFY(tree.file("new\nfile"));
+    QVERIFY(tree.link("tar\x01get", "li\tnk"));
+    Shown shown;
+    QVERIFY(shown.bind(tree.path()));
+    shown.model.setInfoTips(true);
+
+    // Shown whole and visibly; the rename editor and every operation keep the real name.
+    const QModelIndex name = shown.proxy.index(shown.rowOf("new\nfile"), 0);
+    QCOMPARE(name.data(Qt::DisplayRole).toString(), QStringLiteral("new\\nfile"));
+    const QString tip = name.data(Qt::ToolTipRole).toString();
+    QCOMPARE(tip.left(tip.indexOf(u'\n')), QStringLiteral("new\\nfile"));
+    QCOMPARE(name.data(Qt::EditRole).toString(), QStringLiteral("new\nfile"));
+    QCOMPARE(name.data(FolderModel::NameRole).toByteArray(), QByteArray("new\nfile"));
+
+    const int row = shown.rowOf("li\tnk");
+    QCOMPARE(shown.proxy.index(row, 0).data().toString(), QStringLiteral("li\\tnk"));
+    const int targetColumn = shown.model.columnOfPid(ColumnPid::LinkTarget);
+    QVERIFY(targetColumn >= 0);
+    QCOMPARE(shown.proxy.index(row, targetColumn).data().toString(), QStringLiteral("tar\\x01get"));
 }
 
 QTEST_MAIN(TestFolderViewModel)

@@ -144,7 +144,6 @@ private Q_SLOTS:
     {
         test::TempStore store;
         const QByteArray damaged = "REGEDIT4\n\n[Software\\Pellamor\\Korvane\\Settings]\n\"QEPath\"=\"kate\"\n\"x\"=bogus\n";
-        store.writeFile(QStringLiteral("Korvane.reg.damaged"), "an older copy");
         store.writeFile(QStringLiteral("Korvane.reg"), damaged);
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("damaged")));
@@ -165,6 +164,27 @@ private Q_SLOTS:
         const QByteArray sound = readAll(store.storeFile());
         QCOMPARE(RegStore::quarantineIfDamaged(), std::nullopt);
         QCOMPARE(readAll(store.storeFile()), sound);
+    }
+
+    void keepsEveryDamagedStore()
+    {
+        // Each damaged file may be the only copy of settings the user wants back: none replaces
+        // another, whatever numbers are already taken.
+        test::TempStore store;
+        store.writeFile(QStringLiteral("Korvane.reg.damaged"), "first");
+        store.writeFile(QStringLiteral("Korvane.reg.damaged.2"), "third");
+        const QString base = store.storeFile() + QStringLiteral(".damaged");
+        const QStringList expected = {base + QStringLiteral(".1"), base + QStringLiteral(".3")};
+        for (int i = 0; i < expected.size(); ++i) {
+            const QByteArray text = "not a settings file " + QByteArray::number(i);
+            store.writeFile(QStringLiteral("Korvane.reg"), text);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("damaged")));
+            QCOMPARE(RegStore::quarantineIfDamaged(), std::optional<QString>(expected.at(i)));
+            QCOMPARE(readAll(expected.at(i)), text);
+        }
+        QCOMPARE(readAll(base), QByteArray("first"));
+        QCOMPARE(readAll(base + QStringLiteral(".2")), QByteArray("third"));
+        QVERIFY(!QFile::exists(store.storeFile()));
     }
 
     void neverOverwritesDamagedStore()

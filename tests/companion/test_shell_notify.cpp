@@ -63,6 +63,8 @@ private Q_SLOTS:
     void shellEvents();
     void folderMovedAndGone();
     void viewFollowsChanges();
+    void burstBecomesOverflow();
+    void viewFollowsBurst();
 };
 
 void TestShellNotify::initTestCase()
@@ -241,6 +243,56 @@ void TestShellNotify::viewFollowsChanges()
     QVERIFY(bindAndWait(view, other.path("sub")));
     QVERIFY(::rmdir(other.at("sub").constData()) == 0);
     QVERIFY(gone.wait(3000));
+}
+
+void TestShellNotify::burstBecomesOverflow()
+{
+    // More names in one period than a view should look at one by one: the folder is to be read
+    // again instead, and the shell's per-object notices give way to one UpdateDir.
+    ShellTree tree;
+    NotifyHub hub;
+    hub.setCoalesceMs(2000); // one period for the whole burst
+    hub.watchFolder(tree.root());
+    QSignalSpy changed(&hub, &NotifyHub::folderChanged);
+    QSignalSpy notices(&hub, &NotifyHub::notice);
+    const int files = NotifyHub::kMaxNamesPerFolder + 200;
+    for (int i = 0; i < files; ++i)
+        QVERIFY(tree.file("f" + QByteArray::number(i)));
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(changed.count(), 1);
+    const auto n = changed.first().at(1).value<FolderNotices>();
+    QVERIFY(n.overflow);
+    QVERIFY(n.created.isEmpty() && n.changed.isEmpty());
+    QVERIFY2(notices.count() < files, qPrintable(QString::number(notices.count())));
+    QCOMPARE(notices.last().at(0).toUInt(), Shcne::UpdateDir);
+    QCOMPARE(notices.last().at(1).value<PIDL>(), *PIDL::fromNativePath(tree.root()));
+}
+
+void TestShellNotify::viewFollowsBurst()
+{
+    // Another program makes and removes many files: the view ends up showing the folder as it
+    // is, and the item the user was on keeps its focus through the reading again.
+    ShellTree tree;
+    QVERIFY(tree.file("keep"));
+    NotifyHub hub;
+    FolderView view;
+    view.setNotifyHub(&hub);
+    QVERIFY(bindAndWait(view, tree.path()));
+    QVERIFY(view.selectByName(QStringLiteral("keep")));
+    const int files = NotifyHub::kMaxNamesPerFolder * 3;
+    for (int i = 0; i < files; ++i)
+        QVERIFY(tree.file("m" + QByteArray::number(i)));
+    QTRY_COMPARE_WITH_TIMEOUT(view.itemCount(), files + 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isListing(), 10000);
+    QCOMPARE(view.itemCount(), files + 1);
+    QCOMPARE(view.focusedItemName(), QStringLiteral("keep"));
+
+    for (int i = 0; i < files; ++i)
+        QVERIFY(::unlink(tree.at("m" + QByteArray::number(i)).constData()) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(names(view), QStringList{QStringLiteral("keep")}, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isListing(), 10000);
+    QCOMPARE(names(view), QStringList{QStringLiteral("keep")});
+    QCOMPARE(view.focusedItemName(), QStringLiteral("keep"));
 }
 
 QTEST_MAIN(TestShellNotify)

@@ -205,10 +205,10 @@ private Q_SLOTS:
     void namesInMenusAreLiteral()
     {
         QCOMPARE(dyn::MenuItemText(QStringLiteral("Tom & Jerry")), QStringLiteral("Tom && Jerry"));
-        QCOMPARE(dyn::MenuItemText(QStringLiteral("a\tb")), QStringLiteral("a b"));
+        QCOMPARE(dyn::MenuItemText(QStringLiteral("a\tb\nc")), QStringLiteral("a\\tb\\nc"));
         QMenu menu;
         dyn::FillMenu(&menu, dyn::kFavoriteItems, {QStringLiteral("&x\tCtrl+Q")});
-        QCOMPARE(menu.actions().first()->text(), QStringLiteral("&&x Ctrl+Q"));
+        QCOMPARE(menu.actions().first()->text(), QStringLiteral("&&x\\tCtrl+Q"));
     }
 
     void routingOrder_data()

@@ -100,18 +100,20 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("point");
         QTest::addColumn<int>("image");
         QTest::addColumn<QString>("label");
-        QTest::newRow("root, fixed") << QByteArray("/") << 1 << QStringLiteral("/");
-        QTest::newRow("removable") << QByteArray("/media/me/STICK") << 5 << QStringLiteral("STICK");
-        QTest::newRow("optical") << QByteArray("/mnt/cd") << 3 << QStringLiteral("cd");
-        QTest::newRow("network") << QByteArray("/srv/nas") << 2 << QStringLiteral("nas");
-        QTest::newRow("ram disk") << QByteArray("/mnt/ram") << 4 << QStringLiteral("ram");
-        QTest::newRow("floppy") << QByteArray("/media/fd") << 0 << QStringLiteral("fd");
+        QTest::addColumn<QString>("shown"); // on the button
+        QTest::newRow("root, fixed") << QByteArray("/") << 1 << QStringLiteral("/") << QStringLiteral("File System");
+        QTest::newRow("removable") << QByteArray("/media/me/STICK") << 5 << QStringLiteral("STICK") << QStringLiteral("STICK");
+        QTest::newRow("optical") << QByteArray("/mnt/cd") << 3 << QStringLiteral("cd") << QStringLiteral("cd");
+        QTest::newRow("network") << QByteArray("/srv/nas") << 2 << QStringLiteral("nas") << QStringLiteral("nas");
+        QTest::newRow("ram disk") << QByteArray("/mnt/ram") << 4 << QStringLiteral("ram") << QStringLiteral("ram");
+        QTest::newRow("floppy") << QByteArray("/media/fd") << 0 << QStringLiteral("fd") << QStringLiteral("fd");
     }
     void buttonsPerKind()
     {
         QFETCH(QByteArray, point);
         QFETCH(int, image);
         QFETCH(QString, label);
+        QFETCH(QString, shown);
         auto bar = makeBar();
         QCOMPARE(int(bar->Buttons().size()), 7); // proc is no drive
         const int id = idOf(mounts(), point);
@@ -123,7 +125,9 @@ private Q_SLOTS:
         QCOMPARE(b->widget->toolTip(), bar->ButtonText(id));
         // Buttons are 7 pixels beyond the image (24 by default on the main bar).
         QCOMPARE(b->widget->height(), 31);
-        QVERIFY(b->widget->width() >= 31);
+        // The label has a place of its own beside the image, never over it.
+        QCOMPARE(b->widget->text(), shown);
+        QVERIFY(b->widget->width() >= 31 + QFontMetrics(bar->LabelFont()).horizontalAdvance(shown));
     }
 
     void imageSizeFollowsSettings_data()

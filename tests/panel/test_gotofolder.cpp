@@ -97,7 +97,7 @@ private Q_SLOTS:
         QTest::newRow("created folders appear")
             << QStringList{QStringLiteral(".config/autostart"), QStringLiteral("Documents"), QStringLiteral("Vorlagen"),
                            QStringLiteral(".local/share/fonts")}
-            << QList<quint32>() << QList<int>{29, 26, 28, 5, 7, 21, 20, 40} << neverHere;
+            << QList<quint32>() << QList<int>{29, 26, 28, 5, 21, 20, 40} << (QList<int>{7} + neverHere);
         QTest::newRow("hidden rows") << QStringList{QStringLiteral("Documents")} << QList<quint32>{40, 5, 36}
                                      << QList<int>{26, 28} << QList<int>{40, 5, 36};
     }
@@ -130,10 +130,42 @@ private Q_SLOTS:
             QVERIFY(!r.text.isEmpty());
             QVERIFY(QFileInfo(r.path).isDir());
             if (r.csidl == 40) {
-                QCOMPARE(r.text, QStringLiteral("User's profile folder"));
+                QCOMPARE(r.text, QStringLiteral("Home folder"));
                 QCOMPARE(r.path, home());
             }
         }
+        // One folder is offered once, under the first of its numbers (7 is the autostart folder
+        // that 29 already offers).
+        QStringList paths;
+        for (const GoToFolderRow &r : rows)
+            paths << r.path;
+        QCOMPARE(paths.removeDuplicates(), 0);
+    }
+
+    // The folders go by the names they have here, not by those of another platform.
+    void specialFolderNames_data()
+    {
+        QTest::addColumn<int>("csidl");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start-up group") << 29 << QStringLiteral(".config/autostart") << QStringLiteral("Autostart");
+        QTest::newRow("application data") << 26 << QStringLiteral(".config") << QStringLiteral("Configuration");
+        QTest::newRow("local application data") << 28 << QStringLiteral(".local/share") << QStringLiteral("Application data");
+        QTest::newRow("internet cache") << 32 << QStringLiteral(".cache") << QStringLiteral("Cache");
+        QTest::newRow("start menu programs") << 2 << QStringLiteral(".local/share/applications") << QStringLiteral("Applications");
+        QTest::newRow("pictures") << 39 << QStringLiteral("Pictures") << QStringLiteral("Pictures");
+    }
+    void specialFolderNames()
+    {
+        QFETCH(int, csidl);
+        QFETCH(QString, folder);
+        QFETCH(QString, text);
+        QVERIFY(QDir().mkpath(home(folder)));
+        const QList<GoToFolderRow> rows = GoToFolderRows({});
+        const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](const GoToFolderRow &r) { return r.csidl == csidl; });
+        QVERIFY(row != rows.cend());
+        QCOMPARE(row->text, text);
+        QCOMPARE(row->path, home(folder));
     }
 
     void splitCommandLine_data()
@@ -421,7 +453,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.SelectedFolder(), -1);
 
         std::unique_ptr<QMenu> onRow(dlg.BuildContextMenu(40));
-        QCOMPARE(onRow->defaultAction()->text(), QStringLiteral("&Go to User's profile folder"));
+        QCOMPARE(onRow->defaultAction()->text(), QStringLiteral("&Go to Home folder"));
         QCOMPARE(onRow->actions().size(), 2);
 
         dlg.Hide(40);
@@ -438,7 +470,7 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction *a : unhide->actions())
             texts << a->text();
-        QCOMPARE(texts, (QStringList{"User's profile folder", "Documents", "", "&Unhide all"}));
+        QCOMPARE(texts, (QStringList{"Home folder", "Documents", "", "&Unhide all"}));
 
         dlg.Unhide(5);
         QCOMPARE(dlg.SelectedFolder(), 5);

@@ -1,4 +1,5 @@
 #include "companion/fileop/names.h"
+#include "companion/visiblename.h"
 
 #include <QFile>
 
@@ -110,7 +111,7 @@ QByteArray nameFromText(const QString &text)
 
 QString displayPath(const QByteArray &path)
 {
-    return QFile::decodeName(path);
+    return VisibleName(QFile::decodeName(path));
 }
 
 QByteArray joinPath(const QByteArray &folder, const QByteArray &name)

@@ -12,7 +12,7 @@ namespace korv {
 [[nodiscard]] QString textFromName(const QByteArray &name);
 [[nodiscard]] QByteArray nameFromText(const QString &text);
 
-// For messages only: lossy, but never fails.
+// For messages and progress lines only: lossy (controls shown visibly), but never fails.
 [[nodiscard]] QString displayPath(const QByteArray &path);
 
 // "dir/name" without doubling the separator; an empty folder gives the name alone.

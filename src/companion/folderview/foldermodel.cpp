@@ -3,6 +3,7 @@
 #include "companion/shell/dataobject.h"
 #include "companion/shell/icons.h"
 #include "companion/shell/listing.h"
+#include "companion/visiblename.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -26,6 +27,8 @@ bool sameDetails(const ShellItemData &a, const ShellItemData &b)
 
 // A name search is a scan; past this many names one index of all rows is cheaper.
 constexpr qsizetype kScanLimit = 16;
+// Listed items taken into the rows per turn of the event loop.
+constexpr qsizetype kRowsPerTurn = 2000;
 
 } // namespace
 
@@ -65,15 +68,21 @@ int FolderModel::columnOfPid(quint32 pid) const
 
 void FolderModel::reload()
 {
-    if (m_folder)
-        startListing(true);
+    if (!m_folder)
+        return;
+    if (m_channel) {
+        m_reloadAgain = true;
+        return;
+    }
+    startListing(true);
 }
 
 void FolderModel::startListing(bool merge)
 {
     cancelListing();
     m_merging = merge;
-    m_reloadBuffer.clear();
+    if (merge)
+        m_reloadRows = nameIndex();
     auto channel = std::make_shared<ListingChannel>(this, [this] { drainListing(); });
     m_channel = channel;
     ShellFolderPtr folder = m_folder;
@@ -89,33 +98,60 @@ void FolderModel::cancelListing()
         m_channel->cancel();
         m_channel.reset();
     }
-    m_reloadBuffer.clear();
+    m_backlog = {};
+    m_listed = false;
+    m_reloadRows = {};
+    m_reloadSeen = {};
     m_merging = false;
+    m_reloadAgain = false;
 }
 
 void FolderModel::drainListing()
 {
     if (!m_channel)
         return;
-    ListingChannel::Drained drained = m_channel->drain();
-    if (m_merging)
-        m_reloadBuffer.append(std::move(drained.items));
-    else
-        appendItems(std::move(drained.items));
-    if (!drained.finished)
-        return;
-    m_channel.reset();
-    m_error = drained.error;
-    if (m_merging) {
-        m_merging = false;
-        // A reload that failed (the folder went away) leaves the rows alone; the caller decides.
-        if (drained.error == 0)
-            mergeReload(std::move(m_reloadBuffer));
-        m_reloadBuffer.clear();
+    if (!m_listed) {
+        ListingChannel::Drained drained = m_channel->drain();
+        m_backlog.append(std::move(drained.items));
+        if (drained.finished) {
+            m_listed = true;
+            m_listedError = drained.error;
+        }
     }
-    if (drained.error != 0 && drained.error != ECANCELED)
-        qCInfo(lcCompanion) << "listing ended with error" << drained.error << (m_folder ? m_folder->path() : QString());
-    Q_EMIT listingFinished(drained.error);
+    // A lister on a fast disk delivers tens of thousands of items between two turns of the
+    // event loop: they go into the rows a bounded part per turn, so the window keeps answering.
+    const qsizetype n = std::min<qsizetype>(m_backlog.size(), kRowsPerTurn);
+    QList<ShellItem> part = n == m_backlog.size() ? std::exchange(m_backlog, {}) : m_backlog.first(n);
+    if (!m_backlog.isEmpty())
+        m_backlog.remove(0, n);
+    if (m_merging)
+        mergeBatch(std::move(part));
+    else
+        appendItems(std::move(part));
+    if (!m_backlog.isEmpty()) {
+        QMetaObject::invokeMethod(this, &FolderModel::drainListing, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_listed)
+        return;
+    const int error = m_listedError;
+    m_channel.reset();
+    m_listed = false;
+    m_error = error;
+    if (m_merging) {
+        // A reload that failed (the folder went away) removes nothing; the caller decides.
+        if (error == 0)
+            finishMerge();
+        m_reloadRows = {};
+        m_reloadSeen = {};
+        m_merging = false;
+    }
+    if (error != 0 && error != ECANCELED)
+        qCInfo(lcCompanion) << "listing ended with error" << error << (m_folder ? m_folder->path() : QString());
+    const bool again = std::exchange(m_reloadAgain, false) && error == 0;
+    Q_EMIT listingFinished(error);
+    if (again && m_folder && !m_channel)
+        startListing(true);
 }
 
 void FolderModel::appendItems(QList<ShellItem> items)
@@ -167,29 +203,35 @@ void FolderModel::emitReplaced()
     m_changedLast = -1;
 }
 
-void FolderModel::mergeReload(QList<ShellItem> fresh)
+void FolderModel::mergeBatch(QList<ShellItem> fresh)
 {
-    const QHash<QByteArray, int> rows = nameIndex();
-    std::vector<bool> seen(size_t(m_items.size()), false);
     QList<ShellItem> added;
     for (ShellItem &item : fresh) {
-        const auto it = rows.constFind(item->name());
-        if (it == rows.cend()) {
+        const QByteArray name = item->name();
+        if (m_reloadSeen.contains(name))
+            continue;
+        m_reloadSeen.insert(name);
+        const auto it = m_reloadRows.constFind(name);
+        if (it == m_reloadRows.cend()) {
+            m_reloadRows.insert(name, int(m_items.size() + added.size()));
             added.append(std::move(item));
             continue;
         }
-        seen[size_t(*it)] = true;
         if (!sameDetails(*m_items.at(*it), *item))
             replaceItem(*it, std::move(item));
     }
     emitReplaced();
+    appendItems(std::move(added));
+}
+
+void FolderModel::finishMerge()
+{
     std::vector<int> gone;
-    for (size_t row = 0; row < seen.size(); ++row) {
-        if (!seen[row])
-            gone.push_back(int(row));
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (!m_reloadSeen.contains(m_items.at(row)->name()))
+            gone.push_back(row);
     }
     removeRowsBulk(std::move(gone));
-    appendItems(std::move(added));
 }
 
 void FolderModel::applyChanges(const ItemChanges &changes)
@@ -247,6 +289,15 @@ void FolderModel::applyChanges(const ItemChanges &changes)
     gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
     removeRowsBulk(std::move(gone));
     appendItems(std::move(added));
+    if (m_merging) {
+        // A reload is running: rows have moved, and what was just looked at exists, whether or
+        // not the listing passed it already.
+        m_reloadRows = nameIndex();
+        for (const ShellItem &item : changes.upserted)
+            m_reloadSeen.insert(item->name());
+        for (const auto &rename : changes.renamed)
+            m_reloadSeen.insert(rename.second->name());
+    }
 }
 
 void FolderModel::removeRowsBulk(std::vector<int> rows)
@@ -327,7 +378,7 @@ QString FolderModel::columnText(const ShellItemData &item, int row, const Column
 {
     switch (column.field) {
     case ColumnField::Name:
-        return item.displayName();
+        return VisibleName(item.displayName());
     case ColumnField::Size:
         return item.sortsAsFolder() ? QString() : sizeText(item.size());
     case ColumnField::Type:
@@ -348,7 +399,7 @@ QString FolderModel::columnText(const ShellItemData &item, int row, const Column
     case ColumnField::Group:
         return item.detailsKnown() ? m_accounts.group(item.gid()) : QString();
     case ColumnField::LinkTarget:
-        return QFile::decodeName(item.linkTarget());
+        return VisibleName(QFile::decodeName(item.linkTarget()));
     case ColumnField::SlotText:
         return item.value(column.slot).toString();
     case ColumnField::SlotTime: {
@@ -389,7 +440,7 @@ QVariant FolderModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole: {
         if (!m_infoTips || index.column() != 0)
             return {};
-        QStringList lines = {item.displayName()};
+        QStringList lines = {VisibleName(item.displayName())};
         for (const ColumnDef &c : m_columns) {
             if (c.field == ColumnField::Name)
                 continue;

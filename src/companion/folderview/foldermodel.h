@@ -4,7 +4,9 @@
 #include "companion/shell/shellfolder.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QIcon>
+#include <QSet>
 
 #include <limits>
 #include <memory>
@@ -47,12 +49,15 @@ public:
     const QList<ColumnDef> &columns() const { return m_columns; }
     int columnOfPid(quint32 pid) const;
 
-    // Lists the folder again in the background and merges the result into the rows, so items that
-    // stay keep their rows (and the selection and focus on them).
+    // Lists the folder again in the background and merges the result into the rows as it comes,
+    // batch by batch like a first listing, so items that stay keep their rows (and the selection
+    // and focus on them). Asked while a listing runs, the folder is read once more after it:
+    // changes may have come after the running listing passed their names.
     void reload();
     void applyChanges(const ItemChanges &changes);
 
     bool isListing() const { return m_channel != nullptr; }
+    bool isReloading() const { return m_channel != nullptr && m_merging; }
     int listingError() const { return m_error; }
 
     int count() const { return int(m_items.size()); }
@@ -90,7 +95,8 @@ private:
     void cancelListing();
     void drainListing();
     void appendItems(QList<ShellItem> items);
-    void mergeReload(QList<ShellItem> fresh);
+    void mergeBatch(QList<ShellItem> fresh);
+    void finishMerge();
     void replaceItem(int row, ShellItem item);
     void emitReplaced();
     void removeRowsBulk(std::vector<int> rows);
@@ -105,8 +111,16 @@ private:
     mutable AccountNames m_accounts;
     std::vector<int> m_remap;
     std::shared_ptr<ListingChannel> m_channel;
-    QList<ShellItem> m_reloadBuffer;
+    // Listed items not in the rows yet, and whether the lister has ended (with which error).
+    QList<ShellItem> m_backlog;
+    bool m_listed = false;
+    int m_listedError = 0;
+    // A reload in progress: the row of each name as it stood (appends keep rows; removals wait
+    // for the end), and the names the new listing has delivered.
+    QHash<QByteArray, int> m_reloadRows;
+    QSet<QByteArray> m_reloadSeen;
     bool m_merging = false;
+    bool m_reloadAgain = false;
     int m_error = 0;
     IconCache *m_icons = nullptr;
     int m_changedFirst = std::numeric_limits<int>::max();

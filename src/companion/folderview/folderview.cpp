@@ -26,6 +26,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace korv {
 
 namespace {
@@ -263,12 +266,22 @@ void FolderView::onFolderChanged(const QByteArray &path, const FolderNotices &no
         || touchesHiddenList(notices.deleted)
         || std::any_of(notices.renamed.cbegin(), notices.renamed.cend(),
                        [](const auto &r) { return r.first == ".hidden" || r.second == ".hidden"; });
-    if (notices.overflow || hiddenList || !f->isFileSystem() || f->isNetwork()) {
+    // While the folder is being read, whatever changed is picked up by one more reading after it:
+    // patching rows the reading has not reached yet would add them twice or be undone by it.
+    if (notices.overflow || hiddenList || !f->isFileSystem() || f->isNetwork() || m_model->isListing()) {
         m_model->reload();
         return;
     }
+    // The hub hands out at most a bounded number of names per period (more become an overflow),
+    // so looking at each of them here stays short.
+    const int dirFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        m_model->reload();
+        return;
+    }
+    const QSet<QByteArray> hiddenNames = readHiddenList(dirFd);
     ItemChanges changes;
-    auto examine = [&](const QByteArray &name) { return makeFileItemAt(path, name); };
+    auto examine = [&](const QByteArray &name) { return makeFileItem(dirFd, name, hiddenNames); };
     for (const QByteArray &name : notices.deleted)
         changes.removed << name;
     for (const QByteArray &name : notices.created + notices.changed) {
@@ -283,6 +296,7 @@ void FolderView::onFolderChanged(const QByteArray &path, const FolderNotices &no
         else
             changes.removed << oldName << newName;
     }
+    ::close(dirFd);
     m_model->applyChanges(changes);
     updateThumbnails();
 }

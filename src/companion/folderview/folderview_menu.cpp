@@ -1,5 +1,6 @@
 #include "companion/folderview/foldermodel.h"
 #include "companion/folderview/folderview.h"
+#include "companion/visiblename.h"
 #include "companion/folderview/propertiesdialog.h"
 #include "companion/msgbox.h"
 #include "companion/shell/fsitems.h"
@@ -92,7 +93,7 @@ void FolderView::openSelection()
     QStringList errors;
     for (int i = 0; i < items.count(); ++i) {
         const QByteArray path = f->childNativePath(*items.at(i));
-        const QString error = path.isEmpty() ? tr("'%1' cannot be opened.").arg(items.at(i)->displayName())
+        const QString error = path.isEmpty() ? tr("'%1' cannot be opened.").arg(VisibleName(items.at(i)->displayName()))
                                              : RunPath(path, f->nativePath());
         if (!error.isEmpty())
             errors << error;
@@ -135,7 +136,7 @@ bool FolderView::execEditCommand(int command, bool shift)
             return false;
         if (f->kind() == FolderKind::Trash) {
             const QString question = selection.count() == 1
-                ? tr("Do you want to delete '%1' for good?").arg(selection.at(0)->displayName())
+                ? tr("Do you want to delete '%1' for good?").arg(VisibleName(selection.at(0)->displayName()))
                 : tr("Do you want to delete these %1 items for good?").arg(selection.count());
             if (Msg(this, question, MB_YESNO | MB_ICONWARNING) != IDYES)
                 return true;
@@ -144,7 +145,7 @@ bool FolderView::execEditCommand(int command, bool shift)
                 const std::optional<TrashEntry> entry = TrashStore::entryForId(item->name());
                 const int e = entry ? TrashStore::erase(*entry) : ENOENT;
                 if (e)
-                    errors << tr("'%1' could not be deleted: %2").arg(item->displayName(), QString::fromLocal8Bit(::strerror(e)));
+                    errors << tr("'%1' could not be deleted: %2").arg(VisibleName(item->displayName()), QString::fromLocal8Bit(::strerror(e)));
             }
             m_model->reload();
             if (!errors.isEmpty())
@@ -184,7 +185,7 @@ bool FolderView::createLinks()
             int error = 0;
             const QByteArray made = createLinkIn(f->nativePath(), item->name(), &error);
             if (made.isEmpty()) {
-                errors << tr("No link to '%1' could be made: %2").arg(item->displayName(), QString::fromLocal8Bit(::strerror(error)));
+                errors << tr("No link to '%1' could be made: %2").arg(VisibleName(item->displayName()), QString::fromLocal8Bit(::strerror(error)));
                 continue;
             }
             lastName = QFile::decodeName(made);
@@ -250,9 +251,9 @@ void FolderView::showContextMenu(const QPoint &globalPos)
                     const std::optional<TrashEntry> entry = TrashStore::entryForId(item->name());
                     const int e = entry ? TrashStore::restore(*entry) : ENOENT;
                     if (e == EEXIST)
-                        errors << tr("'%1' was not restored: an object of that name is already there.").arg(item->displayName());
+                        errors << tr("'%1' was not restored: an object of that name is already there.").arg(VisibleName(item->displayName()));
                     else if (e)
-                        errors << tr("'%1' could not be restored: %2").arg(item->displayName(), QString::fromLocal8Bit(::strerror(e)));
+                        errors << tr("'%1' could not be restored: %2").arg(VisibleName(item->displayName()), QString::fromLocal8Bit(::strerror(e)));
                 }
                 m_model->reload();
                 if (!errors.isEmpty())

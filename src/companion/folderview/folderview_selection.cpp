@@ -1,5 +1,6 @@
 #include "companion/folderview/foldermodel.h"
 #include "companion/folderview/folderview.h"
+#include "companion/visiblename.h"
 #include "companion/folderview/itemdelegate.h"
 #include "companion/shell/fsitems.h"
 #include "companion/shell/masks.h"
@@ -372,11 +373,11 @@ QString FolderView::renameItem(const ShellItem &item, const QString &newName)
     if (!refusal.isEmpty())
         return refusal;
     if (!item->has(Sfgao::CanRename))
-        return tr("'%1' cannot be renamed.").arg(item->displayName());
+        return tr("'%1' cannot be renamed.").arg(VisibleName(item->displayName()));
     const QByteArray oldPath = f->childNativePath(*item);
     const qsizetype slash = oldPath.lastIndexOf('/');
     if (oldPath.isEmpty() || slash < 0)
-        return tr("'%1' cannot be renamed.").arg(item->displayName());
+        return tr("'%1' cannot be renamed.").arg(VisibleName(item->displayName()));
     const QByteArray dir = slash == 0 ? QByteArray("/") : oldPath.left(slash);
     const QByteArray newBytes = QFile::encodeName(newName);
     const QByteArray newPath = (dir == "/" ? dir : QByteArray(dir + '/')) + newBytes;
@@ -386,7 +387,7 @@ QString FolderView::renameItem(const ShellItem &item, const QString &newName)
     if (error == ENAMETOOLONG)
         return tr("The name '%1' is too long.").arg(newName);
     if (error != 0)
-        return tr("'%1' cannot be renamed: %2").arg(item->displayName(), QString::fromLocal8Bit(::strerror(error)));
+        return tr("'%1' cannot be renamed: %2").arg(VisibleName(item->displayName()), QString::fromLocal8Bit(::strerror(error)));
 
     // Our own change: the rows follow at once, and other views hear of it without the kernel.
     const std::optional<ShellItem> renamed = makeFileItemAt(dir, newBytes);

@@ -3,6 +3,7 @@
 #include "companion/msgbox.h"
 #include "companion/shell/icons.h"
 #include "companion/shell/namespace.h"
+#include "companion/visiblename.h"
 #include "companion/shell/volumes.h"
 
 #include <QApplication>
@@ -84,16 +85,18 @@ PropertiesDialog::PropertiesDialog(const ShellDataObject &items, QWidget *parent
     QList<QByteArray> paths = items.nativePaths();
     QString title;
     if (items.isEmpty() && folder) {
-        title = GetShellNameOf(folder->pidl(), 0);
+        title = VisibleName(GetShellNameOf(folder->pidl(), 0));
         if (!folder->nativePath().isEmpty())
             paths = {folder->nativePath()};
     } else if (items.count() == 1) {
-        title = items.at(0)->displayName();
+        title = VisibleName(items.at(0)->displayName());
     } else {
         title = tr("%1 items").arg(items.count());
     }
     setWindowTitle(tr("Properties of %1").arg(title));
     auto *name = new QLabel(title);
+    // Names are the user's data, never markup.
+    name->setTextFormat(Qt::PlainText);
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont bold = name->font();
     bold.setBold(true);
@@ -112,17 +115,23 @@ PropertiesDialog::PropertiesDialog(const ShellDataObject &items, QWidget *parent
         else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
             type = tr("File");
         form->addRow(tr("Type:"), new QLabel(type));
-        auto *location = new QLabel(QFile::decodeName(path.left(qMax<qsizetype>(1, path.lastIndexOf('/')))));
+        auto *location = new QLabel(VisibleName(QFile::decodeName(path.left(qMax<qsizetype>(1, path.lastIndexOf('/'))))));
+        location->setTextFormat(Qt::PlainText);
         location->setTextInteractionFlags(Qt::TextSelectableByMouse);
         form->addRow(tr("Location:"), location);
         if (S_ISLNK(st.st_mode)) {
             char target[PATH_MAX];
             const ssize_t n = ::readlink(path.constData(), target, sizeof target);
-            if (n > 0)
-                form->addRow(tr("Link target:"), new QLabel(QFile::decodeName(QByteArray(target, int(n)))));
+            if (n > 0) {
+                auto *linkTarget = new QLabel(VisibleName(QFile::decodeName(QByteArray(target, int(n)))));
+                linkTarget->setTextFormat(Qt::PlainText);
+                form->addRow(tr("Link target:"), linkTarget);
+            }
         }
     } else if (folder && !items.isEmpty()) {
-        form->addRow(tr("Location:"), new QLabel(GetShellNameOf(folder->pidl(), 1)));
+        auto *location = new QLabel(VisibleName(GetShellNameOf(folder->pidl(), 1)));
+        location->setTextFormat(Qt::PlainText);
+        form->addRow(tr("Location:"), location);
     }
 
     m_size = new QLabel;

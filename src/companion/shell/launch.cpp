@@ -3,6 +3,7 @@
 #include "companion/shell/dataobject.h"
 #include "companion/shell/mimeapps.h"
 #include "companion/shell/namespace.h"
+#include "companion/visiblename.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -94,9 +95,9 @@ QString RunPath(const QByteArray &path, const QByteArray &workDir)
 {
     struct stat st;
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
-        return tr("'%1' does not exist.").arg(shown(path));
+        return tr("'%1' does not exist.").arg(VisibleName(shown(path)));
     if (S_ISDIR(st.st_mode))
-        return tr("'%1' is a folder.").arg(shown(path));
+        return tr("'%1' is a folder.").arg(VisibleName(shown(path)));
     const QString dir = shown(workDir.isEmpty() ? path.left(qMax<qsizetype>(1, path.lastIndexOf('/'))) : workDir);
     if (isTrustedDesktopEntry(path)) {
         if (const std::optional<DesktopEntry> entry = DesktopEntry::load(shown(path)); entry && entry->isApplication())
@@ -105,10 +106,10 @@ QString RunPath(const QByteArray &path, const QByteArray &workDir)
     if (isProgram(path))
         return RunProcess(shown(path), {}, dir);
     if (!S_ISREG(st.st_mode))
-        return tr("'%1' is not a file that can be opened.").arg(shown(path));
+        return tr("'%1' is not a file that can be opened.").arg(VisibleName(shown(path)));
     // The URL keeps the name's bytes, so names that are not UTF-8 open as well.
     if (!QDesktopServices::openUrl(QUrl::fromEncoded(fileUrlOf(path))))
-        return tr("No application is set to open '%1'.").arg(shown(path));
+        return tr("No application is set to open '%1'.").arg(VisibleName(shown(path)));
     return {};
 }
 
@@ -116,7 +117,7 @@ QString RunPidl(const PIDL &pidl, const QByteArray &workDir)
 {
     const QByteArray path = GetNativePathOf(pidl);
     if (path.isEmpty())
-        return tr("'%1' cannot be opened.").arg(GetShellNameOf(pidl, 0));
+        return tr("'%1' cannot be opened.").arg(VisibleName(GetShellNameOf(pidl, 0)));
     return RunPath(path, workDir);
 }
 

@@ -18,6 +18,11 @@ constexpr quint32 kShownMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_
 // An ancestor matters only when the entry leading to a shown folder goes or is renamed.
 constexpr quint32 kAncestorMask = IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_EXCL_UNLINK;
 constexpr int kCoalesceMs = 50;
+// Reads of the event queue per wake-up (64 KiB each, about 2,000 events): the rest waits for the
+// next turn of the event loop, so timers and painting come in between.
+constexpr int kMaxReadsPerWake = 4;
+// Notices in the shell's terms per period; past it a folder gets one UpdateDir.
+constexpr int kMaxShellNotices = 1000;
 
 enum What : quint32 { Created = 1, Deleted, Changed, Renamed, Overflow };
 
@@ -162,23 +167,23 @@ void NotifyHub::addNotice(const QByteArray &folder, quint32 what, const QByteArr
 {
     if (!m_shown.contains(folder))
         return;
-    FolderNotices &n = m_pending[folder];
+    PendingFolder &n = m_pending[folder];
+    schedule();
+    if (n.overflow)
+        return;
     switch (what) {
     case Created:
-        n.deleted.removeAll(name);
-        if (!n.created.contains(name))
-            n.created.append(name);
-        break;
     case Deleted:
-        n.created.removeAll(name);
-        n.changed.removeAll(name);
-        if (!n.deleted.contains(name))
-            n.deleted.append(name);
+        n.names.insert(name, what);
         break;
-    case Changed:
-        if (!n.changed.contains(name) && !n.created.contains(name))
-            n.changed.append(name);
+    case Changed: {
+        // Changed after created is still new; after deleted it may be back: either way the view
+        // looks at the object itself.
+        quint32 &state = n.names[name];
+        if (state != Created)
+            state = Changed;
         break;
+    }
     case Renamed:
         n.renamed.append({name, other});
         break;
@@ -188,13 +193,29 @@ void NotifyHub::addNotice(const QByteArray &folder, quint32 what, const QByteArr
     default:
         break;
     }
-    schedule();
+    if (n.names.size() + n.renamed.size() > kMaxNamesPerFolder)
+        n.overflow = true;
+    if (n.overflow) {
+        n.names = {};
+        n.renamed = {};
+    }
+}
+
+void NotifyHub::addShellNotice(const QByteArray &folder, quint32 event, const QByteArray &path, const QByteArray &other)
+{
+    if (m_updatedDirs.contains(folder))
+        return;
+    if (m_notices.size() >= kMaxShellNotices) {
+        m_updatedDirs.insert(folder);
+        return;
+    }
+    m_notices.append({event, pidlOf(path), other.isEmpty() ? PIDL() : pidlOf(other)});
 }
 
 void NotifyHub::readEvents()
 {
     alignas(struct inotify_event) char buffer[64 * 1024];
-    for (;;) {
+    for (int reads = 0; reads < kMaxReadsPerWake; ++reads) {
         const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
         if (n <= 0)
             break;
@@ -269,27 +290,27 @@ void NotifyHub::handleEvent(int wd, quint32 mask, quint32 cookie, const QByteArr
                 if (move.isDir)
                     ancestorLost(move.folder, move.name, path);
                 else
-                    m_notices.append({Shcne::RenameItem, pidlOf(oldPath), pidlOf(path)});
+                    addShellNotice(folder, Shcne::RenameItem, oldPath, path);
             } else {
                 addNotice(folder, Created, name);
-                m_notices.append({isDir ? Shcne::MkDir : Shcne::Create, pidlOf(path), PIDL()});
+                addShellNotice(folder, isDir ? Shcne::MkDir : Shcne::Create, path);
             }
             continue;
         }
         if (mask & IN_CREATE) {
             addNotice(folder, Created, name);
             if (shown)
-                m_notices.append({isDir ? Shcne::MkDir : Shcne::Create, pidlOf(path), PIDL()});
+                addShellNotice(folder, isDir ? Shcne::MkDir : Shcne::Create, path);
         } else if (mask & IN_DELETE) {
             addNotice(folder, Deleted, name);
             if (isDir)
                 ancestorLost(folder, name, {});
             if (shown)
-                m_notices.append({isDir ? Shcne::RmDir : Shcne::Delete, pidlOf(path), PIDL()});
+                addShellNotice(folder, isDir ? Shcne::RmDir : Shcne::Delete, path);
         } else if (mask & (IN_CLOSE_WRITE | IN_ATTRIB | IN_MODIFY)) {
             addNotice(folder, Changed, name);
             if (shown && (mask & (IN_CLOSE_WRITE | IN_ATTRIB)))
-                m_notices.append({Shcne::UpdateItem, pidlOf(path), PIDL()});
+                addShellNotice(folder, Shcne::UpdateItem, path);
         }
     }
 }
@@ -345,17 +366,27 @@ void NotifyHub::flush()
         addNotice(move.folder, Deleted, move.name);
         if (move.isDir)
             ancestorLost(move.folder, move.name, {});
-        m_notices.append({move.isDir ? Shcne::RmDir : Shcne::Delete, pidlOf(join(move.folder, move.name)), PIDL()});
+        addShellNotice(move.folder, move.isDir ? Shcne::RmDir : Shcne::Delete, join(move.folder, move.name));
     }
     m_timer.stop();
-    const QHash<QByteArray, FolderNotices> pending = std::exchange(m_pending, {});
+    const QHash<QByteArray, PendingFolder> pending = std::exchange(m_pending, {});
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-        if (!it->isEmpty())
-            Q_EMIT folderChanged(it.key(), it.value());
+        FolderNotices n;
+        n.overflow = it->overflow;
+        n.renamed = it->renamed;
+        for (auto name = it->names.cbegin(); name != it->names.cend(); ++name) {
+            QList<QByteArray> &list = name.value() == Created ? n.created : name.value() == Deleted ? n.deleted : n.changed;
+            list.append(name.key());
+        }
+        if (!n.isEmpty())
+            Q_EMIT folderChanged(it.key(), n);
     }
     const auto notices = std::exchange(m_notices, {});
     for (const auto &[event, first, second] : notices)
         Q_EMIT notice(event, first, second);
+    const QSet<QByteArray> updated = std::exchange(m_updatedDirs, {});
+    for (const QByteArray &folder : updated)
+        Q_EMIT notice(Shcne::UpdateDir, pidlOf(folder), PIDL());
 }
 
 void NotifyHub::readMounts()

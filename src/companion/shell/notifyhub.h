@@ -34,6 +34,11 @@ struct FolderNotices
 // operations post directly. Events are coalesced for about 50 ms and handed out per folder; views
 // of the same folder share one watch.
 //
+// Another program may make or remove tens of thousands of files at once. The work per wake-up is
+// bounded so the thread keeps answering: events are read a few buffers at a time, and a folder
+// with more changed names in one period than a view could examine quickly is handed out as an
+// overflow (read the folder again, off this thread) instead of name by name.
+//
 // Network file systems report no changes made elsewhere; their views refresh instead.
 class NotifyHub : public QObject
 {
@@ -42,6 +47,9 @@ class NotifyHub : public QObject
 public:
     explicit NotifyHub(QObject *parent = nullptr);
     ~NotifyHub() override;
+
+    // Past this many names in one period a folder's notices become an overflow.
+    static constexpr int kMaxNamesPerFolder = 1000;
 
     bool isValid() const { return m_fd >= 0; }
     void setCoalesceMs(int ms) { m_timer.setInterval(ms); }
@@ -78,6 +86,14 @@ private:
         QByteArray name;
         bool isDir = false;
     };
+    // One folder's notices of the period: the last word on each name, so a name is looked up
+    // once however often it changed.
+    struct PendingFolder
+    {
+        QHash<QByteArray, quint32> names;
+        QList<std::pair<QByteArray, QByteArray>> renamed;
+        bool overflow = false;
+    };
 
     void readEvents();
     void readMounts();
@@ -87,6 +103,10 @@ private:
     void schedule();
     void addNotice(const QByteArray &folder, quint32 what, const QByteArray &name, const QByteArray &other = {});
     void ancestorLost(const QByteArray &ancestor, const QByteArray &name, const QByteArray &newPath);
+    // A notice in the shell's terms about an object in `folder`; past a bound the folder gets one
+    // UpdateDir instead of one notice per object.
+    void addShellNotice(const QByteArray &folder, quint32 event, const QByteArray &path,
+                        const QByteArray &other = {});
 
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
@@ -98,8 +118,9 @@ private:
     QHash<QByteArray, Watch> m_watches;          // path -> watch (shown folders and ancestors)
     QHash<int, QList<QByteArray>> m_pathsOfWd;   // a folder reached by two paths has one wd
     QHash<quint32, PendingMove> m_moves;         // IN_MOVED_FROM waiting for its IN_MOVED_TO
-    QHash<QByteArray, FolderNotices> m_pending;
+    QHash<QByteArray, PendingFolder> m_pending;
     QList<std::tuple<quint32, PIDL, PIDL>> m_notices;
+    QSet<QByteArray> m_updatedDirs; // folders whose notices went past the bound
     QTimer m_timer;
 };
 

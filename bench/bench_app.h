@@ -1,0 +1,28 @@
+#pragma once
+
+#include "companion/policies.h"
+#include "mainframe/appservices.h"
+#include "settings/appopts.h"
+
+#include <QString>
+
+// The application as far as a panel asks for it: default options, no policies, nothing stored
+// anywhere but a throw-away folder.
+class BenchApp : public korv::AppServices
+{
+public:
+    explicit BenchApp(const QString &dir) : m_policies(dir + QStringLiteral("/policies.reg")) { m_opts.Reset(); }
+    korv::AppOpts &Opts() override { return m_opts; }
+    const korv::Policies &GetPolicies() const override { return m_policies; }
+    bool OnAppCommand(int) override { return false; }
+    bool IsAppCommand(int) const override { return false; }
+    bool IsRestarting() const override { return false; }
+    void CancelRestart() override {}
+    bool RestartWithElevation(bool) override { return false; }
+    void OpenPleaseWait(bool) override {}
+    void ClosePleaseWait() override {}
+
+private:
+    korv::Policies m_policies;
+    korv::AppOpts m_opts;
+};
