@@ -25,6 +25,22 @@ if(KORVANE_PCH AND CCACHE_PROGRAM)
     ${KORVANE_ENV_PROGRAM} CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
 endif()
 
+# Every test program links the libraries again with their debug information; the default linker
+# takes about four times as long as lld and twice as long as gold for that.
+option(KORVANE_FAST_LINKER "Link with lld, or gold, when the compiler can use them" ON)
+if(KORVANE_FAST_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld KORVANE_HAVE_LLD)
+  if(KORVANE_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  else()
+    check_linker_flag(CXX -fuse-ld=gold KORVANE_HAVE_GOLD)
+    if(KORVANE_HAVE_GOLD)
+      add_link_options(-fuse-ld=gold)
+    endif()
+  endif()
+endif()
+
 function(korvane_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(KORVANE_WERROR)
