@@ -4,6 +4,7 @@
 #include "companion/shell/mountwatcher.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSocketNotifier>
 
 #include <sys/inotify.h>
