@@ -1,4 +1,46 @@
 # Common compile settings for every Korvane target.
+
+option(KORVANE_PCH "Precompile the Qt headers that nearly every source includes" ON)
+option(KORVANE_UNITY "Compile each library's sources in batches (CMake unity build)" ON)
+set(KORVANE_UNITY_BATCH 8 CACHE STRING "Sources per batch of the unity build")
+
+# The headers behind most of the compile time of a source: parsed once per build instead of once
+# per source. Only system headers: a path of this tree in here would differ between clones and
+# keep ccache from sharing the precompiled header's users between them.
+set(KORVANE_PCH_HEADERS
+  <QAbstractItemView> <QAction> <QApplication> <QByteArray> <QCheckBox> <QCoreApplication>
+  <QDateTime> <QDialog> <QDialogButtonBox> <QDir> <QFile> <QFileInfo> <QHash> <QIcon> <QKeyEvent>
+  <QLabel> <QLineEdit> <QList> <QLocale> <QMenu> <QMutex> <QObject> <QPointer> <QPushButton>
+  <QSet> <QStandardPaths> <QString> <QStringList> <QThread> <QTimer> <QTreeView> <QVBoxLayout>
+  <QWidget> <QtEndian>
+  <functional> <memory> <optional> <vector>)
+set(KORVANE_TEST_PCH_HEADERS ${KORVANE_PCH_HEADERS} <QSignalSpy> <QTemporaryDir> <QTest>)
+
+if(KORVANE_PCH AND CCACHE_PROGRAM)
+  # ccache caches the precompiled header like any object, so another clone gets the same bytes and
+  # every source that uses it hits the cache too; these two sloppinesses are what ccache needs to
+  # trust a precompiled header at all.
+  find_program(KORVANE_ENV_PROGRAM env REQUIRED)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+    ${KORVANE_ENV_PROGRAM} CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+endif()
+
+# Every test program links the libraries again with their debug information; the default linker
+# takes about four times as long as lld and twice as long as gold for that.
+option(KORVANE_FAST_LINKER "Link with lld, or gold, when the compiler can use them" ON)
+if(KORVANE_FAST_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld KORVANE_HAVE_LLD)
+  if(KORVANE_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  else()
+    check_linker_flag(CXX -fuse-ld=gold KORVANE_HAVE_GOLD)
+    if(KORVANE_HAVE_GOLD)
+      add_link_options(-fuse-ld=gold)
+    endif()
+  endif()
+endif()
+
 function(korvane_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(KORVANE_WERROR)
@@ -7,22 +49,48 @@ function(korvane_target_defaults target)
   target_compile_definitions(${target} PRIVATE QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS)
 endfunction()
 
-# korvane_add_library(name SOURCES ... DEPS ...): one static library per subsystem folder.
+# korvane_use_pch(target OWN|FROM owner): the target makes the shared precompiled header (OWN,
+# with the given headers) or reuses the one another target made. A reusing target must be
+# compiled with the same flags and definitions as the owner, or the compiler ignores the header
+# (-Winvalid-pch says so).
+function(korvane_use_pch target how)
+  if(NOT KORVANE_PCH)
+    return()
+  endif()
+  if(how STREQUAL "OWN")
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  else()
+    target_precompile_headers(${target} REUSE_FROM ${ARGN})
+  endif()
+endfunction()
+
+# korvane_add_library(name SOURCES ... DEPS ...): one static library per subsystem folder. Every
+# library but the first reuses the precompiled header of korv_companion, on which they all build.
 function(korvane_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   korvane_target_defaults(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  if(name STREQUAL "korv_companion")
+    korvane_use_pch(${name} OWN ${KORVANE_PCH_HEADERS})
+  else()
+    korvane_use_pch(${name} FROM korv_companion)
+  endif()
+  if(KORVANE_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH})
+  endif()
 endfunction()
 
-# korvane_add_test(name SOURCES ... DEPS ...): one Qt Test executable run by CTest.
+# korvane_add_test(name SOURCES ... DEPS ...): one Qt Test executable run by CTest, reusing the
+# precompiled header of the test support library.
 function(korvane_add_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   korvane_target_defaults(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_link_libraries(${name} PRIVATE ${A_DEPS} Qt6::Test)
+  korvane_use_pch(${name} FROM korv_testsupport)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVANE_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"

@@ -129,8 +129,7 @@ DriveBar::DriveBar(AppOpts &opts, bool panel, QWidget *parent)
     setFloatable(false);
     // The bar has its own menu; the main window's bar menu would hide the drive items.
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    m_watcher = new MountWatcher(this);
-    connect(m_watcher, &MountWatcher::changed, this, [this] {
+    connect(&MountWatcher::instance(), &MountWatcher::changed, this, [this] {
         if (!m_mounts)
             Fill();
     });

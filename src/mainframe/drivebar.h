@@ -18,7 +18,6 @@ class QToolButton;
 namespace korv {
 
 class AppOpts;
-class MountWatcher;
 
 // Texts of the drive bars (string table 9470 and up).
 enum DriveBarStrId : int {
@@ -84,8 +83,8 @@ public:
 
     bool IsPanelBar() const { return m_panel; }
 
-    // Where the mount table comes from (by default the process's own, followed by a MountWatcher
-    // that refills the bar on every mount change); a seam for tests.
+    // Where the mount table comes from (by default the process's own, followed by the shared
+    // MountWatcher, which refills the bar on every mount change); a seam for tests.
     void SetMountSource(std::function<QList<MountEntry>()> source);
     // How a menu item's state is asked and how a command is posted (by the bar's owner: the main
     // window's router, or the panel).
@@ -168,7 +167,6 @@ private:
     bool m_rootFlag = false;
     std::function<QList<MountEntry>()> m_mounts;
     QPointer<DriveBar> m_targetSource;
-    MountWatcher *m_watcher = nullptr;
     std::function<CmdState(int)> m_stateOf;
     std::function<void(int)> m_post;
     std::function<QAction *(QMenu *, const QPoint &)> m_runMenu;

@@ -10,8 +10,7 @@ namespace korv {
 
 DeviceNoticePart::DeviceNoticePart(ViewFrame &panel) : PanelPart(panel)
 {
-    m_watcher = new MountWatcher(this);
-    connect(m_watcher, &MountWatcher::changed, this, &DeviceNoticePart::onMountsChanged);
+    connect(&MountWatcher::instance(), &MountWatcher::changed, this, &DeviceNoticePart::onMountsChanged);
     connect(&panel, &ViewFrame::folderChanged, this, &DeviceNoticePart::renew);
 }
 
@@ -36,7 +35,7 @@ void DeviceNoticePart::renew()
 
 void DeviceNoticePart::onMountsChanged()
 {
-    if (m_volume && !m_watcher->isMounted(*m_volume))
+    if (m_volume && !MountWatcher::instance().isMounted(*m_volume))
         goToComputer();
 }
 

@@ -9,8 +9,6 @@
 
 namespace korv {
 
-class MountWatcher;
-
 // The device notice: when the file system that holds the panel's folder is unmounted (a stick
 // pulled out, a volume ejected elsewhere), the panel goes to the Computer folder rather than
 // showing the empty folder the volume was mounted on.
@@ -33,7 +31,6 @@ private:
     void onMountsChanged();
     void goToComputer();
 
-    MountWatcher *m_watcher = nullptr;
     std::optional<MountEntry> m_volume;
 };
 

@@ -2,6 +2,7 @@
 // leads, the context menu, ejecting, and the main window's drive-bar commands with their policies.
 #include "companion/msgbox.h"
 #include "companion/regkey.h"
+#include "companion/shell/mountwatcher.h"
 #include "fakeapp.h"
 #include "mainframe/drivebar.h"
 #include "mainframe/mainframe.h"
@@ -61,6 +62,7 @@ class TestDriveBar : public QObject
     std::unique_ptr<FakeApp> m_app;
     std::unique_ptr<QTemporaryDir> m_dir;
     QByteArray m_table;
+    bool m_privateMounts = false;
 
     QByteArray vol() const { return QFile::encodeName(m_dir->filePath(QStringLiteral("vol"))); }
     QList<MountEntry> mounts() const { return parseMountInfo(m_table); }
@@ -75,6 +77,13 @@ class TestDriveBar : public QObject
     PIDL pidl(const QString &rel) const { return *PIDL::fromPath(m_dir->filePath(rel)); }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // A private mount namespace, so that nothing these tests mount is seen outside them. It
+        // comes before any bar: the shared mount watcher reads the namespace it was opened in.
+        m_privateMounts = ::unshare(CLONE_NEWNS) == 0
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
     void init()
     {
         m_store = std::make_unique<TempStore>();
@@ -379,33 +388,38 @@ private Q_SLOTS:
 
     void mountedVolumeAppearsAfterRefresh()
     {
-        // A private mount namespace, so that nothing this test mounts is seen outside it.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (!m_privateMounts)
             QSKIP("mounting is not permitted here");
         QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/drivebar-XXXXXX"));
         const QByteArray point = QFile::encodeName(dir.path());
+        // Both kinds of bar hear the one process-wide watcher.
         DriveBar bar(m_app->Opts(), false);
+        DriveBar panelBar(m_app->Opts(), true);
         bar.Fill();
-        const auto has = [&] {
-            for (const DriveBar::Button &b : bar.Buttons()) {
-                if (b.volume.mount.mountPoint == point)
-                    return b.image == 4;
+        panelBar.Fill();
+        const auto has = [&](const DriveBar &b) {
+            for (const DriveBar::Button &button : b.Buttons()) {
+                if (button.volume.mount.mountPoint == point)
+                    return button.image == 4;
             }
             return false;
         };
-        QVERIFY(!has());
+        QVERIFY(!has(bar) && !has(panelBar));
         QSignalSpy filled(&bar, &DriveBar::filled);
+        QSignalSpy panelFilled(&panelBar, &DriveBar::filled);
         if (::mount("korvtest", point.constData(), "tmpfs", 0, "size=1m") != 0)
             QSKIP("mounting a tmpfs is not permitted here");
-        // The mount watcher refills the bar by itself...
-        const bool noticed = filled.wait(5000);
-        const bool appeared = has();
+        // The mount watcher refills the bars by itself...
+        const bool noticed = filled.wait(5000) && (!panelFilled.isEmpty() || panelFilled.wait(5000));
+        const bool appeared = has(bar) && has(panelBar);
+        const bool watcherHasIt = mountOf(point, MountWatcher::instance().mounts()).has_value();
         ::umount(point.constData());
         QVERIFY(noticed);
         QVERIFY(appeared);
+        QVERIFY(watcherHasIt);
         // ...and Refresh reads the table afresh, even before the watcher's notice.
         bar.Fill();
-        QVERIFY(!has());
+        QVERIFY(!has(bar));
     }
 
     void mainWindowCommands()

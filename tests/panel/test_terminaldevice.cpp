@@ -193,7 +193,7 @@ private Q_SLOTS:
     void mountTableChangesAreHeard()
     {
         QTemporaryDir dir;
-        MountWatcher watcher;
+        MountWatcher &watcher = MountWatcher::instance();
         QVERIFY(watcher.isValid());
         QSignalSpy changed(&watcher, &MountWatcher::changed);
         const QByteArray point = QFile::encodeName(dir.path());

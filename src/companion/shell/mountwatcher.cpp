@@ -1,11 +1,25 @@
 #include "companion/shell/mountwatcher.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace korv {
+
+MountWatcher &MountWatcher::instance()
+{
+    // Owned by the application rather than a static object: the notifier must go before the
+    // event dispatcher does. A later application (as in tests) gets a new watcher.
+    static QPointer<MountWatcher> shared;
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (!shared)
+        shared = new MountWatcher(QCoreApplication::instance());
+    return *shared;
+}
 
 MountWatcher::MountWatcher(QObject *parent, const QByteArray &mountInfoPath) : QObject(parent)
 {

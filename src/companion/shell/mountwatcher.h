@@ -21,6 +21,12 @@ class MountWatcher : public QObject
     Q_OBJECT
 
 public:
+    // The one watcher of the process, made on first use in the GUI thread and owned by the
+    // application: every drive bar, panel and change hub reads the table through it, so a change
+    // is read once however many of them listen. The descriptor belongs to the mount namespace the
+    // process was in at that first use.
+    static MountWatcher &instance();
+
     explicit MountWatcher(QObject *parent = nullptr,
                           const QByteArray &mountInfoPath = QByteArrayLiteral("/proc/self/mountinfo"));
     ~MountWatcher() override;

@@ -1,11 +1,12 @@
 #include "companion/shell/notifyhub.h"
 #include "companion/log.h"
 #include "companion/shell/attributes.h"
+#include "companion/shell/mountwatcher.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSocketNotifier>
 
-#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -63,21 +64,15 @@ NotifyHub::NotifyHub(QObject *parent) : QObject(parent)
     } else {
         qCWarning(lcCompanion) << "no change notices:" << ::strerror(errno);
     }
-    m_mountFd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (m_mountFd >= 0) {
-        m_mounts = currentMounts();
-        // The kernel flags the mount table with POLLPRI whenever it changes.
-        m_mountNotifier = new QSocketNotifier(m_mountFd, QSocketNotifier::Exception, this);
-        connect(m_mountNotifier, &QSocketNotifier::activated, this, &NotifyHub::readMounts);
-    }
+    const MountWatcher &mounts = MountWatcher::instance();
+    m_mounts = mounts.mounts();
+    connect(&mounts, &MountWatcher::changed, this, &NotifyHub::readMounts);
 }
 
 NotifyHub::~NotifyHub()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (m_mountFd >= 0)
-        ::close(m_mountFd);
 }
 
 void NotifyHub::watchFolder(const QByteArray &path, bool kernel)
@@ -391,17 +386,7 @@ void NotifyHub::flush()
 
 void NotifyHub::readMounts()
 {
-    // Reading the table to its end re-arms the notification.
-    ::lseek(m_mountFd, 0, SEEK_SET);
-    QByteArray text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(m_mountFd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        text.append(buffer, qsizetype(n));
-    }
-    const QList<MountEntry> now = parseMountInfo(text);
+    const QList<MountEntry> now = MountWatcher::instance().mounts();
     auto points = [](const QList<MountEntry> &list) {
         QSet<QByteArray> s;
         for (const MountEntry &m : list)

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QTimer>
 
 class QSocketNotifier;
@@ -110,8 +109,6 @@ private:
 
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
-    int m_mountFd = -1;
-    QSocketNotifier *m_mountNotifier = nullptr;
     QList<MountEntry> m_mounts;
     QHash<QByteArray, int> m_shown;              // path -> views showing it
     QHash<QByteArray, int> m_kernelShown;        // the same, for those the kernel watches
