@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <atomic>
+
 using namespace korv;
 using namespace fixture;
 
@@ -144,7 +146,8 @@ private Q_SLOTS:
         const ID_List ids = items(sources);
         FileOpSrcData src;
         src.items = &ids;
-        int ok = -1;
+        // Atomic because the worker's end is seen through Qt's own locks, which thread checkers cannot see.
+        std::atomic_int ok{-1};
         QThread *worker = QThread::create([&] {
             ok = FileOp_DoWork(&owner, FileOp::Copy, kFileOpDefaultFlags | FOF_SILENT, FileOpSrcType::DataObject,
                                &src, base + "/dst", {}, {}, nullptr, nullptr, nullptr, nullptr);
@@ -152,7 +155,7 @@ private Q_SLOTS:
         worker->start();
         QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
         delete worker;
-        QCOMPARE(ok, 1);
+        QCOMPARE(ok.load(), 1);
         QCOMPARE(asked, 1);
         QVERIFY(onUiThread);
         for (const char *n : {"a", "b", "c"})

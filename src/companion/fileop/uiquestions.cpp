@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <atomic>
 #include <cerrno>
 
 namespace korv {
@@ -26,7 +27,12 @@ auto onUiThread(F f) -> decltype(f())
     if (!app || QThread::currentThread() == app->thread())
         return f();
     decltype(f()) result{};
-    QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    // The blocking call already orders the result before our return, but through Qt's own
+    // semaphore, which thread checkers cannot see; the flag states the hand-over in the language.
+    std::atomic_bool ready{false};
+    QMetaObject::invokeMethod(app, [&] { result = f(); ready.store(true, std::memory_order_release); },
+                              Qt::BlockingQueuedConnection);
+    (void)ready.load(std::memory_order_acquire);
     return result;
 }
 
