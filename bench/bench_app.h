@@ -4,7 +4,9 @@
 #include "mainframe/appservices.h"
 #include "settings/appopts.h"
 
+#include <QLatin1String>
 #include <QString>
+#include <QtGlobal>
 
 // The application as far as a panel asks for it: default options, no policies, nothing stored
 // anywhere but a throw-away folder.
@@ -26,3 +28,16 @@ private:
     korv::Policies m_policies;
     korv::AppOpts m_opts;
 };
+
+// Panels are measured without a display. The offscreen platform says "propagateSizeHints" once per
+// window shown, which would bury the figures; everything else still reaches the terminal.
+inline void UseQuietOffscreenPlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (!text.contains(QLatin1String("propagateSizeHints")) && type != QtDebugMsg)
+            previous(type, context, text);
+    });
+}

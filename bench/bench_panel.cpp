@@ -92,14 +92,7 @@ int benchPanel(int argc, char **argv)
         std::fputs("usage: korvane-bench panel DIR [RUNS]\n", stderr);
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform says this once per window shown; it would bury the figures.
-    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-        if (!text.contains(QLatin1String("propagateSizeHints")) && type != QtDebugMsg)
-            previous(type, context, text);
-    });
+    UseQuietOffscreenPlatform();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QTemporaryDir store;

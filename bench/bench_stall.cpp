@@ -138,13 +138,7 @@ int benchStall(int argc, char **argv)
         std::fputs("usage: korvane-bench stall DIR [FILES] [RUNS]\n", stderr);
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-        if (!text.contains(QLatin1String("propagateSizeHints")) && type != QtDebugMsg)
-            previous(type, context, text);
-    });
+    UseQuietOffscreenPlatform();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QTemporaryDir store;
