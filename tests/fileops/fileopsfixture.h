@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -109,6 +110,14 @@ inline void pressOkWhenShown(const std::function<void(QWidget *)> &before = {})
         if (QApplication::activeModalWidget() == dialog)
             QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     });
+}
+
+// These test programs run side by side and empty the Trash before every case: each keeps its Trash
+// in a data folder of its own, on the same volume as its trees, so none empties another's.
+inline void UseOwnDataHome()
+{
+    static QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
 }
 
 } // namespace korv::test

@@ -34,6 +34,7 @@ private:
     static void pressOk(DlgFileOp &dlg) { control<QPushButton>(&dlg, "ok")->click(); }
 
 private Q_SLOTS:
+    void initTestCase() { UseOwnDataHome(); }
     void init()
     {
         m_store = std::make_unique<TempStore>();

@@ -45,6 +45,7 @@ private:
     std::unique_ptr<Tree> m_tree;
 
 private Q_SLOTS:
+    void initTestCase() { UseOwnDataHome(); }
     void init()
     {
         m_store = std::make_unique<TempStore>();
