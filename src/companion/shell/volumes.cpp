@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <sys/statvfs.h>
 
@@ -48,15 +47,19 @@ bool underAny(const QByteArray &path, std::initializer_list<const char *> roots)
 
 bool isPseudoMount(const QByteArray &fsType, const QByteArray &mountPoint)
 {
-    static const QSet<QByteArray> pseudo = {
+    // A plain array, not a set: listing threads may still read it while the process exits, and
+    // a static with a destructor would be freed under them.
+    static constexpr const char *pseudo[] = {
         "proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "securityfs", "debugfs", "tracefs",
         "pstore", "bpf", "mqueue", "hugetlbfs", "configfs", "fusectl", "binfmt_misc", "autofs", "efivarfs",
         "rpc_pipefs", "nsfs", "selinuxfs", "ramfs", "nfsd", "fuse.gvfsd-fuse", "fuse.portal", "squashfs",
     };
     if (mountPoint == "/")
         return false;
-    if (pseudo.contains(fsType))
-        return true;
+    for (const char *type : pseudo) {
+        if (fsType == type)
+            return true;
+    }
     // Runtime and system trees are never volumes a user browses to, except removable media that
     // some systems mount under /run/media.
     if (underAny(mountPoint, {"/run/media"}))
@@ -72,12 +75,17 @@ bool isPseudoMount(const QByteArray &fsType, const QByteArray &mountPoint)
 
 bool isNetworkFsType(const QByteArray &fsType)
 {
-    static const QSet<QByteArray> network = {
+    // An array for the same reason as the pseudo file systems': read by threads up to exit.
+    static constexpr const char *network[] = {
         "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "ceph", "glusterfs", "lustre", "gpfs",
         "davfs", "fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.davfs2", "fuse.curlftpfs", "fuse.glusterfs",
         "fuse.cephfs",
     };
-    return network.contains(fsType);
+    for (const char *type : network) {
+        if (fsType == type)
+            return true;
+    }
+    return false;
 }
 
 QList<MountEntry> parseMountInfo(const QByteArray &text)
