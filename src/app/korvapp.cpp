@@ -17,6 +17,7 @@
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
 #include "panel/viewframe.h"
+#include "korvane_build.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,19 @@
 #include <clocale>
 
 namespace korv {
+
+QString DefaultOptionsFile(const QString &programDir)
+{
+    const QString candidates[] = {
+        programDir + QStringLiteral("/Default.opt"),
+        QDir::cleanPath(programDir + QStringLiteral("/" KORVANE_DATA_FROM_BIN "/Default.opt")),
+    };
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
 
 KorvApp::KorvApp(int &argc, char **argv, const QString &policiesFile)
     : QApplication(argc, argv)
@@ -170,8 +184,8 @@ void KorvApp::loadSettings(int resetType)
         RegKey::DeleteKey(appKey);
     m_opts.Reset();
     if (!RegKey::Exists(appKey)) {
-        const QString defaults = applicationDirPath() + QStringLiteral("/Default.opt");
-        if (QFileInfo::exists(defaults) && !DoImportOpts(nullptr, defaults, true, ImportMode::Merge)) {
+        const QString defaults = DefaultOptionsFile(applicationDirPath());
+        if (!defaults.isEmpty() && !DoImportOpts(nullptr, defaults, true, ImportMode::Merge)) {
             // A failed import changes nothing, but make sure no half-written key can remain.
             RegKey::DeleteKey(appKey);
         }

@@ -19,6 +19,10 @@ class SysProgress;
 
 // The application object: start-up, the single-instance decision, the application's records,
 // the messages between instances, restart and the end of the process.
+// The option file imported at the very first start: Default.opt beside the program (a build tree),
+// else the installed one in the data folder; empty when there is neither.
+QString DefaultOptionsFile(const QString &programDir);
+
 class KorvApp : public QApplication, public AppServices
 {
     Q_OBJECT

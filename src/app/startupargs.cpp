@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+#include <cstdio>
 
 namespace korv {
 
@@ -64,11 +67,21 @@ MyCSCmdLine::ZipSwitch MyCSCmdLine::ZipFolderSwitch(const QStringList &arguments
     return ZipSwitch::None;
 }
 
+bool MyCSCmdLine::IsUrlArgument(const QString &argument)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    return scheme.match(argument).hasMatch();
+}
+
 QStringList MyCSCmdLine::Absolutized(const QStringList &arguments, const QString &baseDir)
 {
     QStringList out;
     out.reserve(arguments.size());
     for (const QString &arg : arguments) {
+        if (IsUrlArgument(arg) || arg == QLatin1String("--")) {
+            out.append(arg);
+            continue;
+        }
         const bool marked = arg.startsWith(QLatin1Char('/')) || arg.startsWith(QLatin1Char('-'));
         const qsizetype sep = arg.indexOf(QLatin1Char(','));
         const QString word = marked ? arg.mid(1, sep < 0 ? -1 : sep - 1) : QString();
@@ -85,6 +98,30 @@ QStringList MyCSCmdLine::Absolutized(const QStringList &arguments, const QString
         out.append(pieces.join(QLatin1Char(',')));
     }
     return out;
+}
+
+bool MyCSCmdLine::OnWholeArgument(const QString &argument)
+{
+    // "--" only ends the options of --help and --version (see infooptions.h); it names no folder.
+    if (argument == QLatin1String("--"))
+        return true;
+    if (!IsUrlArgument(argument))
+        return false;
+    QUrl url(argument, QUrl::StrictMode);
+    const QString host = url.host();
+    const bool local = url.isValid() && url.isLocalFile()
+        && (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0);
+    if (!local) {
+        // The namespace reaches local folders only; a remote URL must not be read as a local path.
+        std::fprintf(stderr, "korvane: not a local folder, ignored: %s\n", qPrintable(argument));
+        return true;
+    }
+    // Qt reads a host into the path ("//localhost/..."); localhost is this machine.
+    url.setHost(QString());
+    // Each URL takes the next panel: a desktop hands several selected folders as several URLs.
+    if (m_urlsTaken < 2)
+        SetPanelFolder(m_urlsTaken++, url.toLocalFile());
+    return true;
 }
 
 void MyCSCmdLine::OnParam(const QString &piece, int position)
@@ -125,9 +162,14 @@ void MyCSCmdLine::SetPanelPath(int panel, const QString &raw)
     QString path = raw;
     if (path.endsWith(QLatin1Char('"')))
         path.chop(1);
-    if (path.isEmpty())
+    SetPanelFolder(panel, path);
+}
+
+void MyCSCmdLine::SetPanelFolder(int panel, const QString &given)
+{
+    if (given.isEmpty())
         return;
-    path = absolute(path, m_baseDir);
+    QString path = absolute(given, m_baseDir);
     QString select;
     const QFileInfo fi(path);
     if (fi.exists() && !fi.isDir()) {

@@ -38,6 +38,10 @@ public:
     enum class ZipSwitch { None, Enable, Disable };
     static ZipSwitch ZipFolderSwitch(const QStringList &arguments);
 
+    // Whether `argument` is a URL ("scheme://..."), which is taken whole: desktops hand folders over
+    // as file:// URLs, and a comma in such a name must not split it into two folders.
+    static bool IsUrlArgument(const QString &argument);
+
     // Rewrites the plain path pieces of `arguments` to absolute paths, so that a command line
     // handed to another instance (which has another working directory) names the same folders.
     static QStringList Absolutized(const QStringList &arguments, const QString &baseDir);
@@ -46,9 +50,13 @@ protected:
     void OnParam(const QString &piece, int position) override;
     void OnSwitch(const QString &word, const QString &value) override;
     bool IsSwitchWord(const QString &word) const override;
+    bool OnWholeArgument(const QString &argument) override;
 
 private:
     void SetPanelPath(int panel, const QString &raw);
+    void SetPanelFolder(int panel, const QString &path);
+
+    int m_urlsTaken = 0;
 
     StartupArgs &m_out;
     QString m_baseDir;

@@ -67,6 +67,11 @@ bool CSCmdLine::IsSwitchWord(const QString &) const
     return true;
 }
 
+bool CSCmdLine::OnWholeArgument(const QString &)
+{
+    return false;
+}
+
 void CSCmdLine::Parse(const QString &commandLine)
 {
     Parse(Split(commandLine));
@@ -75,7 +80,7 @@ void CSCmdLine::Parse(const QString &commandLine)
 void CSCmdLine::Parse(const QStringList &arguments)
 {
     for (const QString &arg : arguments) {
-        if (arg.isEmpty())
+        if (arg.isEmpty() || OnWholeArgument(arg))
             continue;
         if (arg.startsWith(QLatin1Char('/')) || arg.startsWith(QLatin1Char('-'))) {
             const QString body = arg.mid(1);

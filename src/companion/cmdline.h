@@ -36,6 +36,10 @@ protected:
     // argument through as a plain one.
     virtual bool IsSwitchWord(const QString &word) const;
 
+    // Offered every argument before it is taken apart; a subclass that returns true has taken the
+    // argument whole (a URL, whose separators belong to it) and hears nothing more of it.
+    virtual bool OnWholeArgument(const QString &argument);
+
     QChar Separator() const { return m_sep; }
 
 private:

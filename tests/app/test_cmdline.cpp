@@ -1,20 +1,26 @@
+#include "app/infooptions.h"
+#include "app/korvapp.h"
 #include "app/startupargs.h"
+#include "korvane_build.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <cstdio>
 
 using namespace korv;
 
 Q_DECLARE_METATYPE(korv::StartupArgs)
+Q_DECLARE_METATYPE(korv::InfoRequest)
 
 class TestCmdLine : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_tmp;
-    QString a, b, file;
+    QString a, b, file, comma;
 
 private Q_SLOTS:
     void initTestCase()
@@ -23,6 +29,8 @@ private Q_SLOTS:
         a = m_tmp.filePath(QStringLiteral("alpha"));
         b = m_tmp.filePath(QStringLiteral("beta dir"));
         file = m_tmp.filePath(QStringLiteral("alpha/notes.txt"));
+        comma = m_tmp.filePath(QStringLiteral("one,two"));
+        QVERIFY(QDir().mkpath(comma));
         QVERIFY(QDir().mkpath(a));
         QVERIFY(QDir().mkpath(b));
         QFile f(file);
@@ -94,6 +102,22 @@ private Q_SLOTS:
         StartupArgs etc = none;
         etc.folders[0] = QStringLiteral("/etc");
         QTest::newRow("absolute path") << QStringList{QStringLiteral("/etc/")} << etc;
+
+        // What a desktop entry's %U hands over: URLs, each taken whole, one per panel.
+        const auto url = [](const QString &path) { return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()); };
+        StartupArgs commaDir = none;
+        commaDir.folders[0] = comma;
+        QTest::newRow("URL with a comma is one folder") << QStringList{url(comma)} << commaDir;
+        StartupArgs urlTwo = none;
+        urlTwo.folders = {b, comma};
+        QTest::newRow("two URLs, one per panel") << QStringList{url(b), url(comma), url(a)} << urlTwo;
+        StartupArgs urlOne = none;
+        urlOne.folders[0] = b;
+        QTest::newRow("localhost URL") << QStringList{QString::fromLatin1("file://localhost" + QUrl::toPercentEncoding(b, "/"))} << urlOne;
+        StartupArgs urlFile = sel;
+        QTest::newRow("URL of a file selects it") << QStringList{url(file)} << urlFile;
+        QTest::newRow("remote URL ignored") << QStringList{QStringLiteral("file://server/share"), QStringLiteral("sftp://host/x")} << none;
+        QTest::newRow("-- names no folder") << QStringList{QStringLiteral("--"), a} << one;
     }
 
     void parse()
@@ -116,6 +140,76 @@ private Q_SLOTS:
         const QString text = CSCmdLine::Join(MyCSCmdLine::Absolutized(args, m_tmp.path()));
         MyCSCmdLine(forwarded, QStringLiteral("/nonexistent")).Parse(text);
         QVERIFY(forwarded == got);
+    }
+
+    void infoOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<InfoRequest>("expected");
+        const InfoRequest help{InfoRequest::Help, {}}, version{InfoRequest::Version, {}};
+        QTest::newRow("none") << QStringList{} << InfoRequest{};
+        QTest::newRow("folders and switches") << QStringList{"/tmp", "/nosplash", "-path,/x"} << InfoRequest{};
+        QTest::newRow("--help") << QStringList{"/tmp", "--help"} << help;
+        QTest::newRow("-h") << QStringList{"-h"} << help;
+        QTest::newRow("--version") << QStringList{"--version"} << version;
+        QTest::newRow("-v") << QStringList{"-v"} << version;
+        QTest::newRow("unknown") << QStringList{"--frobnicate", "--help"} << InfoRequest{InfoRequest::UnknownOption, "--frobnicate"};
+        QTest::newRow("Qt's own options") << QStringList{"--platform", "xcb", "--style=fusion", "-session", "x"} << InfoRequest{};
+        QTest::newRow("after --") << QStringList{"--", "--help", "--odd"} << InfoRequest{};
+        QTest::newRow("single dash is the switch table's") << QStringList{"-odd"} << InfoRequest{};
+    }
+
+    void infoOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(InfoRequest, expected);
+        QVERIFY(ScanInfoOptions(args) == expected);
+    }
+
+    // What main() prints and returns, through real streams.
+    void infoAnswers()
+    {
+        const auto answer = [](const InfoRequest &r, int &status) {
+            std::FILE *out = std::tmpfile();
+            std::FILE *err = std::tmpfile();
+            status = AnswerInfoRequest(r, QStringLiteral("korvane"), out, err);
+            QByteArray text;
+            for (std::FILE *f : {out, err}) {
+                std::rewind(f);
+                char buf[4096];
+                size_t n;
+                while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+                    text.append(buf, qsizetype(n));
+                std::fclose(f);
+                text.append('|');
+            }
+            return text;
+        };
+        int status = 0;
+        QCOMPARE(answer(InfoRequest{InfoRequest::Version, {}}, status), QByteArray("Korvane " KORVANE_VERSION "\n||"));
+        QCOMPARE(status, 0);
+        QVERIFY(answer(InfoRequest{InfoRequest::Help, {}}, status).startsWith("Usage: korvane "));
+        QCOMPARE(status, 0);
+        QCOMPARE(answer(InfoRequest{InfoRequest::UnknownOption, "--odd"}, status),
+                 QByteArray("|korvane: unknown option '--odd'\nTry 'korvane --help' for more information.\n|"));
+        QCOMPARE(status, 2);
+        QCOMPARE(answer(InfoRequest{}, status), QByteArray("||"));
+        QCOMPARE(status, -1);
+    }
+
+    // Beside the program (a build tree) first, then the installed data folder.
+    void defaultOptionsFile()
+    {
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("bin"));
+        const QString data = QDir::cleanPath(bin + QStringLiteral("/" KORVANE_DATA_FROM_BIN));
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(data));
+        QCOMPARE(DefaultOptionsFile(bin), QString());
+        const auto touch = [](const QString &path) { QFile f(path); return f.open(QIODevice::WriteOnly); };
+        QVERIFY(touch(data + QStringLiteral("/Default.opt")));
+        QCOMPARE(DefaultOptionsFile(bin), data + QStringLiteral("/Default.opt"));
+        QVERIFY(touch(bin + QStringLiteral("/Default.opt")));
+        QCOMPARE(DefaultOptionsFile(bin), bin + QStringLiteral("/Default.opt"));
     }
 
     void zipSwitches_data()
