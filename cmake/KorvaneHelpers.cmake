@@ -88,6 +88,10 @@ function(korvane_add_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   korvane_target_defaults(${name})
+  # A test's moc output is included by its own source, so AUTOMOC's collecting file is empty; with
+  # the precompiled header it would still load the whole header, for every test.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_link_libraries(${name} PRIVATE ${A_DEPS} Qt6::Test)
   korvane_use_pch(${name} FROM korv_testsupport)
