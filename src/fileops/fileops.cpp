@@ -6,6 +6,7 @@
 #include "fileops/dlgfileopvirtual.h"
 #include "fileops/fileoppanelpart.h"
 #include "fileops/fileopwork.h"
+#include "fileops/selectfilter.h"
 #include "fileops/strids.h"
 #include "mainframe/appservices.h"
 #include "mainframe/cmdstatbar.h"
@@ -72,7 +73,11 @@ QString FileOpVerb(int command)
     }
 }
 
-FileOps::FileOps() = default;
+FileOps::FileOps()
+    : m_selectFilter(std::make_unique<SelectFilterCmds>(*this))
+{
+}
+
 FileOps::~FileOps() = default;
 
 void FileOps::AttachPanel(ViewFrame &panel)
@@ -144,7 +149,7 @@ bool FileOps::OnCommand(int id)
         }
         return true;
     default:
-        return false;
+        return m_selectFilter->OnCommand(id);
     }
 }
 
@@ -165,7 +170,7 @@ bool FileOps::OnUpdateCommand(int id, CmdState &state)
         state.enabled = m_journal.HasFolder();
         return true;
     default:
-        return false;
+        return m_selectFilter->OnUpdateCommand(id, state);
     }
 }
 

@@ -18,6 +18,7 @@ class AppOpts;
 class CMainFrame;
 class FrameOpts;
 class Policies;
+class SelectFilterCmds;
 class ViewFrame;
 
 // The file commands of the main window (Copy, Move, Rename, Delete, Undo), the rename journal, the
@@ -43,6 +44,7 @@ public:
     FrameOpts &Frame() const;
     const Policies &GetPolicies() const;
     RenameJournal &Journal() { return m_journal; }
+    SelectFilterCmds &SelectFilter() { return *m_selectFilter; }
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CmdState &state) override;
@@ -81,6 +83,7 @@ private:
 
     QPointer<CMainFrame> m_frame;
     RenameJournal m_journal;
+    std::unique_ptr<SelectFilterCmds> m_selectFilter;
     const FileOpEnv *m_env = nullptr;
     std::function<Qt::KeyboardModifiers()> m_modifiers;
 };
