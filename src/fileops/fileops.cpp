@@ -36,6 +36,9 @@ const char *policyOf(int id)
     case cmd::FileRename: return "DisableMenuCommandRename";
     case cmd::FileDelete: return "DisableMenuCommandDelete";
     case cmd::FileUndo: return "DisableMenuCommandUndo";
+    case cmd::FileSplit: return "DisableMenuCommandSplit";
+    case cmd::FileMerge: return "DisableMenuCommandMerge";
+    case cmd::FileStamp: return "DisableMenuCommandStamp";
     default: return nullptr;
     }
 }
@@ -137,6 +140,9 @@ bool FileOps::OnCommand(int id)
     case cmd::FileMove:
     case cmd::FileRename:
     case cmd::FileDelete:
+    case cmd::FileSplit:
+    case cmd::FileMerge:
+    case cmd::FileStamp:
         RunFileCommand(id);
         return true;
     case cmd::FileUndo:
@@ -160,7 +166,10 @@ bool FileOps::OnUpdateCommand(int id, CmdState &state)
     case cmd::FileMove:
     case cmd::FileDelete:
         return true;
-    case cmd::FileRename: {
+    case cmd::FileRename:
+    case cmd::FileSplit:
+    case cmd::FileMerge:
+    case cmd::FileStamp: {
         const ViewFrame *panel = ActivePanel();
         state.enabled = panel && panel->IsFileSystem();
         return true;
@@ -187,7 +196,7 @@ void FileOps::RunFileCommand(int id)
     }
     WaitCursor wait;
     if (!active->IsFileSystem()) {
-        if (id == cmd::FileRename)
+        if (id != cmd::FileCopy && id != cmd::FileMove && id != cmd::FileDelete)
             return;
         wait.release();
         runVirtual(id, *active);
