@@ -6,6 +6,7 @@
 #include "fileops/dlgfileopvirtual.h"
 #include "fileops/fileoppanelpart.h"
 #include "fileops/fileopwork.h"
+#include "fileops/listpart.h"
 #include "fileops/selectfilter.h"
 #include "fileops/strids.h"
 #include "mainframe/appservices.h"
@@ -86,6 +87,7 @@ FileOps::~FileOps() = default;
 void FileOps::AttachPanel(ViewFrame &panel)
 {
     panel.AddPart(std::make_unique<FileOpPanelPart>(panel, *this));
+    panel.AddPart(std::make_unique<ListPanelPart>(panel, *this));
 }
 
 void FileOps::SetMainFrame(CMainFrame *frame)
