@@ -74,9 +74,13 @@ DlgList::DlgList(FrameOpts &frame, ListOpts &opts, const FolderView &view, QWidg
 
     auto *options = new QGridLayout;
     options->addWidget(m_header, 0, 0, 1, 2);
-    options->addWidget(new QLabel(tr("Text &qualifier:"), this), 1, 0);
+    auto *qualifierLabel = new QLabel(tr("Text &qualifier:"), this);
+    qualifierLabel->setBuddy(m_qualifier);
+    auto *delimiterLabel = new QLabel(tr("Field &delimiter:"), this);
+    delimiterLabel->setBuddy(m_delimiter);
+    options->addWidget(qualifierLabel, 1, 0);
     options->addWidget(m_qualifier, 1, 1);
-    options->addWidget(new QLabel(tr("Field &delimiter:"), this), 2, 0);
+    options->addWidget(delimiterLabel, 2, 0);
     options->addWidget(m_delimiter, 2, 1);
     options->addWidget(m_selected, 3, 0, 1, 2);
     options->addWidget(m_all, 4, 0, 1, 2);

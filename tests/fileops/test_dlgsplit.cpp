@@ -6,7 +6,9 @@
 #include "fileops/splitmerge.h"
 #include "settings/appopts.h"
 
+#include <QDateTime>
 #include <QLabel>
+#include <QTimeZone>
 
 using namespace korv;
 using namespace korv::test;
@@ -112,6 +114,37 @@ private Q_SLOTS:
         dlg.Prepare();
         QCOMPARE(control<QLineEdit>(&dlg, "selection")->text(), QStringLiteral("Cannot split a folder!"));
         QVERIFY(!control<QPushButton>(&dlg, "ok")->isEnabled());
+    }
+
+    void stampValidatesThenStamps()
+    {
+        QVERIFY(m_f->show(0, m_tree->path(QStringLiteral("in")), {QStringLiteral("ten")}));
+        FileOpSetup setup = m_f->setup(cmd::FileStamp);
+        setup.stampLocale.dateOrder = StampLocale::YearMonthDay;
+        setup.stampLocale.dateSeparator = QStringLiteral("-");
+        DlgFileOp dlg(*m_f->ops, setup);
+        dlg.Prepare();
+        QVERIFY(!control<QCheckBox>(&dlg, "created")->isEnabled());
+        QCOMPARE(control<QLabel>(&dlg, "dateHint")->text(), QStringLiteral("YYYY-MM-DD"));
+        QCOMPARE(control<QLabel>(&dlg, "timeHint")->text(), QStringLiteral("HH:mm:ss"));
+        control<QCheckBox>(&dlg, "accessed")->setChecked(false);
+        control<QComboBox>(&dlg, "newDate")->setEditText(QStringLiteral("2015-13-01"));
+        {
+            MsgRecorder msgs;
+            dlg.accept();
+            QCOMPARE(msgs.texts.size(), 1);
+            QVERIFY(msgs.texts.at(0).contains(QStringLiteral("The month you have entered")));
+            QVERIFY(dlg.result() != QDialog::Accepted);
+        }
+        control<QComboBox>(&dlg, "newDate")->setEditText(QStringLiteral("2015-07-04"));
+        control<QComboBox>(&dlg, "newTime")->setEditText(QStringLiteral("10:20:30"));
+        dlg.accept();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        const QFileInfo stamped(m_tree->path(QStringLiteral("in/ten")));
+        QCOMPARE(stamped.lastModified().toSecsSinceEpoch(),
+                 QDateTime(QDate(2015, 7, 4), QTime(10, 20, 30), QTimeZone::systemTimeZone()).toSecsSinceEpoch());
+        QVERIFY(stamped.lastRead().toSecsSinceEpoch() != stamped.lastModified().toSecsSinceEpoch());
+        QVERIFY(!m_f->app.Opts().opts2().IsOn(AppOpts2::StampAccessTime));
     }
 
     void splitAndMergeThroughTheCommands()
