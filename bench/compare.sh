@@ -6,7 +6,7 @@
 # everything is synced before each timed run, so neither pays for the other's write-back.
 # The standard tools are timed from outside; korvane-bench by its own figure ("in T ms"), which
 # leaves out the 70-130 ms it takes to load Qt before it starts. SECTIONS picks what to run
-# (default: "big tree delete trash move").
+# (default: "big tree delete trash move"; "split merge" compare with split and cat).
 set -euo pipefail
 bench=$(realpath "$1")
 work=${2:-/tmp/korv-bench}
@@ -30,8 +30,8 @@ row() {
   printf '%-36s %s | %s\n' "  runs" "${std[*]:-}" "${ours[*]}"
 }
 
-want big && "$bench" mkfile big.bin $((1 << 30))
-"$bench" mktree tree 20000 200
+{ want big || want split || want merge; } && "$bench" mkfile big.bin $((1 << 30))
+{ want tree || want delete || want trash || want move; } && "$bench" mktree tree 20000 200
 settle
 
 # One timed run of the standard tool and of ours, in turns; prints "std ours". Each tool's output
@@ -101,6 +101,38 @@ for i in $(seq 1 "$runs"); do
   std+=("$a"); ours+=("$b")
 done
 row "move a tree, one file system (mv)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
+fi
+
+if want split || want merge; then
+# Both tools name the parts big.bin.001, big.bin.002, ...; each part is checked byte for byte.
+mkdir -p gs ks
+split -b 100M -d -a 3 --numeric-suffixes=1 big.bin gs/big.bin.; "$bench" split big.bin ks >/dev/null
+[ "$(ls gs)" = "$(ls ks)" ] || { echo "split: other part names" >&2; exit 1; }
+for f in gs/*; do cmp "$f" "ks/${f#gs/}"; done
+settle
+fi
+
+if want split; then
+std=(); ours=()
+rm -rf gs ks; mkdir gs ks; settle
+for i in $(seq 1 "$runs"); do
+  read a b < <(pair "$i" "rm -rf gs; mkdir gs" split -b 100M -d -a 3 --numeric-suffixes=1 big.bin gs/big.bin. \
+                    -- "rm -rf ks; mkdir ks" "$bench" split big.bin ks)
+  std+=("$a"); ours+=("$b")
+done
+"$bench" split big.bin ks >/dev/null; settle
+row "split 1 GiB into 100 MiB (split)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
+fi
+
+if want merge; then
+std=(); ours=()
+mkdir -p km
+for i in $(seq 1 "$runs"); do
+  read a b < <(pair "$i" "rm -f cat.bin" bash -c 'cat ks/big.bin.* > cat.bin' -- "rm -rf km; mkdir km" "$bench" merge ks/big.bin.001 km)
+  std+=("$a"); ours+=("$b")
+done
+"$bench" merge ks/big.bin.001 km >/dev/null; cmp big.bin km/big.bin
+row "merge 11 parts into 1 GiB (cat)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
 fi
 
 cd /; rm -rf "$work"

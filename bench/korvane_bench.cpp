@@ -11,12 +11,16 @@
 //   korvane-bench rmfiles DIR N              removes those files again
 //   korvane-bench stall DIR [FILES] [RUNS]   the panel's longest stall while another process
 //                                            makes and removes FILES files in DIR
+//   korvane-bench split FILE DIR [BYTES]     FILE cut into segments of BYTES (100 MiB) in DIR
+//   korvane-bench merge FILE.001 DIR         the series joined again in DIR
+//   korvane-bench listtext DIR FILE [RUNS]   the panel's List text of DIR saved to FILE, against ls -l
 //
 // Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
 // on failure, naming the object that failed.
 
 #include "bench_list.h"
 #include "bench_panel.h"
+#include "bench_splitlist.h"
 #include "bench_stall.h"
 #include "companion/fileop/fileop.h"
 #include "companion/fileop/fileopquestions.h"
@@ -43,7 +47,8 @@ int usage()
     std::fputs("usage: korvane-bench copy SRC... DSTDIR | move SRC... DSTDIR | delete [--trash] PATH...\n"
                "       korvane-bench mkfile PATH BYTES | mktree DIR FILES FOLDERS | list DIR\n"
                "       korvane-bench panel DIR [RUNS] | mkfiles DIR N | rmfiles DIR N\n"
-               "       korvane-bench stall DIR [FILES] [RUNS]\n",
+               "       korvane-bench stall DIR [FILES] [RUNS]\n"
+               "       korvane-bench split FILE DIR [BYTES] | merge FILE.001 DIR | listtext DIR FILE [RUNS]\n",
                stderr);
     return 2;
 }
@@ -110,6 +115,12 @@ int main(int argc, char **argv)
         return removeFlatFolder(argc, argv);
     if (cmd == "stall")
         return benchStall(argc, argv);
+    if (cmd == "split")
+        return benchSplit(argc, argv);
+    if (cmd == "merge")
+        return benchMerge(argc, argv);
+    if (cmd == "listtext")
+        return benchListText(argc, argv);
     if (cmd == "mkfile" && argc == 4) {
         QRandomGenerator rng(7);
         return writeRandom(absolute(argv[2]), QByteArray(argv[3]).toLongLong(), rng) ? 0 : 1;

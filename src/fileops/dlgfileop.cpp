@@ -7,6 +7,8 @@
 #include "companion/msgbox.h"
 #include "companion/visiblename.h"
 #include "fileops/fileops.h"
+#include "fileops/splitcontrols.h"
+#include "fileops/stampcontrols.h"
 #include "fileops/strids.h"
 #include "companion/policies.h"
 #include "mainframe/commands.h"
@@ -75,6 +77,9 @@ int placementValue(int command)
     switch (command) {
     case cmd::FileRename: return FrameOpts::DlgFileOpRen;
     case cmd::FileDelete: return FrameOpts::DlgFileOpDel;
+    case cmd::FileSplit: return FrameOpts::DlgSplit;
+    case cmd::FileMerge: return FrameOpts::DlgMerge;
+    case cmd::FileStamp: return FrameOpts::DlgStamp;
     default: return FrameOpts::DlgFileOp;
     }
 }
@@ -113,9 +118,10 @@ void DlgFileOp::buildLayout()
     m_selLabel = addRow(tr("Selection:"), m_selection);
     m_selLabel->setObjectName(QStringLiteral("selectionLabel"));
     m_from = readOnlyField(this, "fromFolder");
-    addRow(id == cmd::FileRename ? tr("In folder:") : tr("From Folder:"), m_from);
+    addRow(id == cmd::FileRename || id == cmd::FileStamp ? tr("In folder:") : tr("From Folder:"), m_from);
 
-    if (id == cmd::FileCopy || id == cmd::FileMove) {
+    const bool splitMerge = id == cmd::FileSplit || id == cmd::FileMerge;
+    if (id == cmd::FileCopy || id == cmd::FileMove || splitMerge) {
         m_to = new QLineEdit(this);
         m_to->setObjectName(QStringLiteral("toFolder"));
         m_browse = new QPushButton(QStringLiteral("..."), this);
@@ -129,7 +135,7 @@ void DlgFileOp::buildLayout()
         m_renameFrom->setObjectName(QStringLiteral("renameFrom"));
         addRow(tr("&From:"), m_renameFrom);
     }
-    if (id != cmd::FileDelete) {
+    if (id != cmd::FileDelete && id != cmd::FileStamp) {
         m_renameTo = new CHistComboBox(this);
         m_renameTo->setObjectName(QStringLiteral("renameTo"));
         addRow(id == cmd::FileRename ? tr("&To:") : tr("&Rename To:"), m_renameTo);
@@ -158,6 +164,16 @@ void DlgFileOp::buildLayout()
         reuse->addWidget(m_reuseStart);
         options->addLayout(reuse);
         connect(m_autoIncrement, &QCheckBox::clicked, this, &DlgFileOp::applyEnabling);
+    }
+    if (splitMerge) {
+        m_split = new SplitControls(
+            id == cmd::FileMerge, [this] { return GetFreeBytes(m_to->text()); },
+            [this](bool on) { m_ok->setEnabled(on && !m_notAFile); }, this);
+        options->addWidget(m_split);
+    }
+    if (id == cmd::FileStamp) {
+        m_stamp = new StampControls(m_setup.stampLocale, this);
+        options->addWidget(m_stamp);
     }
     if (id == cmd::FileDelete) {
         m_recycle = new QCheckBox(tr("Move to the &Trash"), this);
@@ -209,6 +225,9 @@ bool DlgFileOp::Prepare()
         {cmd::FileMove, {tr("Move"), QStringLiteral("edit-cut")}},
         {cmd::FileRename, {tr("Rename"), QStringLiteral("edit-rename")}},
         {cmd::FileDelete, {tr("Delete"), QStringLiteral("edit-delete")}},
+        {cmd::FileSplit, {tr("Split"), QStringLiteral("edit-cut")}},
+        {cmd::FileMerge, {tr("Merge"), QStringLiteral("insert-object")}},
+        {cmd::FileStamp, {tr("Stamp"), QStringLiteral("x-office-calendar")}},
     };
     const auto face = faces.value(id);
     setWindowTitle(face.first);
@@ -250,8 +269,22 @@ bool DlgFileOp::Prepare()
         m_passes->setCurrentIndex(qBound(0, m_setup.passes, 1));
     }
 
+    // 7. The segment size and the delete-sources box.
+    if (m_split) {
+        const AppOpts2 &o2 = m_ops.AppOptions().opts2();
+        m_split->Init(qint32(o2.Num(AppOpts2::SplitSize)), o2.Num(AppOpts2::SplitSizeMod),
+                      o2.IsOn(AppOpts2::SplitMergeDeleteSources), id == cmd::FileSplit ? m_fileSize : 0);
+    }
+
+    if (m_stamp)
+        m_stamp->Init(m_ops.AppOptions().opts2());
+
     // 8. Enabling.
     applyEnabling();
+    if (m_notAFile) {
+        m_ok->setEnabled(false);
+        m_selection->setFocus();
+    }
 
     // 9. Delete in the silent recycle mode runs without ever being seen.
     if (id == cmd::FileDelete && m_ops.AppOptions().IsOn(AppOpts::RecycleWithoutAsking)
@@ -291,15 +324,37 @@ void DlgFileOp::initSelection()
     }
     const QList<QByteArray> paths = sel.nativePaths();
     const QByteArray path = paths.value(0);
-    m_selLabel->setText(FileExists(path) ? tr("File:") : tr("Folder:"));
-    m_selection->setText(VisibleName(QFile::decodeName(sel.at(0)->name())));
+    const bool isFile = FileExists(path);
+    m_selLabel->setText(isFile ? tr("File:") : tr("Folder:"));
+    QString shown = QFile::decodeName(sel.at(0)->name());
+    const int id = m_setup.command;
+    if (id == cmd::FileSplit || id == cmd::FileMerge) {
+        const quint64 size = isFile ? CSFile::GetSize64(path) : CSFile::kUnknownSize;
+        if (size == CSFile::kUnknownSize) {
+            m_notAFile = true;
+            m_selection->setText(tr("Cannot %1 a folder!").arg(FileOpVerb(id)));
+            return;
+        }
+        m_fileSize = size;
+        if (id == cmd::FileMerge) {
+            m_selLabel->setText(tr("Segments of:"));
+            QByteArray base;
+            if (StripSegmentNumber(QFile::encodeName(shown), &base))
+                shown = QFile::decodeName(base);
+        }
+    }
+    m_selection->setText(VisibleName(shown));
 }
 
 QString DlgFileOp::initialMask() const
 {
     const ShellDataObject &sel = m_setup.selection;
-    if (sel.count() == 1)
-        return QFile::decodeName(sel.at(0)->name());
+    if (sel.count() == 1) {
+        QByteArray name = sel.at(0)->name();
+        if (m_setup.command == cmd::FileMerge)
+            StripSegmentNumber(name, &name);
+        return QFile::decodeName(name);
+    }
     if (m_setup.command != cmd::FileRename)
         return QStringLiteral("*.*");
     QString nameMask, extMask;

@@ -2,7 +2,10 @@
 
 #include "companion/fileop/fileopdata.h"
 #include "companion/shell/dataobject.h"
+#include "fileops/stamp.h"
 #include "fileops/resizingdialog.h"
+
+#include <QLocale>
 
 #include <memory>
 
@@ -17,11 +20,13 @@ namespace korv {
 
 class CHistComboBox;
 class FileOps;
+class SplitControls;
+class StampControls;
 
 // What the command hands to the dialog.
 struct FileOpSetup
 {
-    int command = 0;           // 39401 Copy, 39402 Move, 39403 Rename, 39404 Delete
+    int command = 0;           // 39401 Copy, 39402 Move, 39403 Rename, 39404 Delete, 39405 Split, 39406 Merge
     ShellDataObject selection; // the active panel's selection
     QString fromFolder;        // the active panel's path
     QString toFolder;          // Rename: the From folder; else the passive panel's path or empty
@@ -29,9 +34,12 @@ struct FileOpSetup
     bool recycle = true;
     bool wipe = false;
     int passes = 0;            // 0 one pass, 1 three passes
+    // Stamp: how dates and times are written (by default the system's locale).
+    StampLocale stampLocale = StampLocale::FromLocale(QLocale::system());
 };
 
-// The file operation dialog in its layouts 901 (Copy, Move), 921 (Rename) and 938 (Delete): it
+// The file operation dialog in its layouts 901 (Copy, Move), 921 (Rename), 938 (Delete) and 941
+// (Split, Merge) and 923 (Stamp): it
 // shows the selection, takes the destination and options, builds the operation request and runs
 // it at once (rename, delete) or hands it to a worker thread (copy, move, wipe).
 class DlgFileOp : public CResizingDialog
@@ -74,6 +82,7 @@ private:
     bool decideDelete(bool *noConfirm);
     bool checkDestination();
     bool runAtOnce();
+    bool runStamp();
     void keepOpen(QWidget *focus);
 
     FileOps &m_ops;
@@ -97,6 +106,12 @@ private:
     QCheckBox *m_recycle = nullptr;
     QCheckBox *m_wipe = nullptr;
     QComboBox *m_passes = nullptr;
+    SplitControls *m_split = nullptr;
+    StampControls *m_stamp = nullptr;
+    // The one selected file's size (0: several objects or no file); set when a split or merge
+    // cannot work on the selection.
+    quint64 m_fileSize = 0;
+    bool m_notAFile = false;
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
 };

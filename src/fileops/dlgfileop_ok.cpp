@@ -1,12 +1,19 @@
 // The file operation dialog's OK: the request is built, checked and run or handed over.
 #include "fileops/dlgfileop.h"
 
+#include "companion/fileop/coreio.h"
+#include "companion/fileop/fileop.h"
 #include "companion/fileop/trash.h"
+#include "companion/progress.h"
+#include "companion/visiblename.h"
 #include "companion/msgbox.h"
 #include "companion/pathutil.h"
 #include "companion/policies.h"
 #include "companion/shell/volumes.h"
 #include "fileops/fileops.h"
+#include "fileops/splitcontrols.h"
+#include "fileops/stampcontrols.h"
+#include "settings/appopts.h"
 #include "mainframe/commands.h"
 #include "mainframe/histcombo.h"
 #include "mainframe/mainframe.h"
@@ -15,6 +22,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -95,7 +104,7 @@ bool DlgFileOp::processOk()
     }
 
     // 6. The destination.
-    if (id != cmd::FileDelete) {
+    if (m_renameTo) {
         m_renameTo->Commit();
         req.renameTo = m_renameTo->currentText();
         // The proposal left as it was keeps every name; for a name that is not valid UTF-8 its
@@ -142,6 +151,24 @@ bool DlgFileOp::processOk()
             req.flags |= FOF_NOCONFIRMATION;
         onWorker = m_wipeChoice;
         break;
+    case cmd::FileSplit:
+    case cmd::FileMerge: {
+        req.operation = id == cmd::FileSplit ? FileOp::Split : FileOp::Merge;
+        AppOpts2 &o2 = m_ops.AppOptions().opts2();
+        req.deleteSources = m_split->DeleteSources() ? 1 : 0;
+        o2.Set(BoolOpts::Mask(AppOpts2::SplitMergeDeleteSources), m_split->DeleteSources());
+        if (id == cmd::FileSplit) {
+            const SegmentSize size = m_split->Size();
+            req.segmentSize = size.bytes();
+            m_split->Commit();
+            o2.SetNum(AppOpts2::SplitSize, quint32(size.number));
+            o2.SetNum(AppOpts2::SplitSizeMod, quint32(size.unit));
+        }
+        onWorker = true;
+        break;
+    }
+    case cmd::FileStamp:
+        return runStamp();
     default:
         return false;
     }
@@ -155,6 +182,54 @@ bool DlgFileOp::processOk()
         return true;
     }
     return runAtOnce();
+}
+
+bool DlgFileOp::runStamp()
+{
+    const QString wrong = m_stamp->Validate();
+    if (!wrong.isEmpty()) {
+        MsgFmt(this, 2032, MB_OK | MB_ICONERROR, wrong);
+        keepOpen(m_stamp);
+        return false;
+    }
+    FileOpData &req = *m_request;
+    m_stamp->Store(m_ops.AppOptions().opts2());
+    const StampParams params = m_stamp->Params();
+    const QList<QByteArray> objects = FileOp_SrcPaths(req.srcType, &req.src);
+    if (objects.isEmpty()) {
+        req.error = FileOpErr::NothingToDo;
+        FileOps::ReportError(this, req, QString());
+        keepOpen(nullptr);
+        return false;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    Progress progress;
+    progress.open(m_ops.MainFrame(), tr("Stamping..."), 1000);
+    progress.setRange(1, objects.size());
+    progress.setLine(0, tr("Object:"));
+    CoreIO io;
+    const int result = StampRun(
+        io, objects, params,
+        [&](const QByteArray &path) {
+            QGuiApplication::restoreOverrideCursor();
+            const bool goOn = MsgFmt(this, 2023, MB_OKCANCEL | MB_ICONWARNING, VisibleName(QFile::decodeName(path))) == IDOK;
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            return goOn;
+        },
+        [&](const QByteArray &path) {
+            // Objects below a folder come without a path: they only keep the window alive.
+            if (!path.isEmpty()) {
+                progress.setLine(1, VisibleName(QFile::decodeName(path)));
+                progress.step();
+            }
+            QCoreApplication::processEvents();
+            return !progress.isCancelled();
+        });
+    progress.close();
+    QGuiApplication::restoreOverrideCursor();
+    req.result = quint32(result);
+    m_ops.FileOpRefresh();
+    return true;
 }
 
 bool DlgFileOp::decideDelete(bool *noConfirm)

@@ -6,6 +6,8 @@
 #include "fileops/dlgfileopvirtual.h"
 #include "fileops/fileoppanelpart.h"
 #include "fileops/fileopwork.h"
+#include "fileops/listpart.h"
+#include "fileops/selectfilter.h"
 #include "fileops/strids.h"
 #include "mainframe/appservices.h"
 #include "mainframe/cmdstatbar.h"
@@ -35,6 +37,9 @@ const char *policyOf(int id)
     case cmd::FileRename: return "DisableMenuCommandRename";
     case cmd::FileDelete: return "DisableMenuCommandDelete";
     case cmd::FileUndo: return "DisableMenuCommandUndo";
+    case cmd::FileSplit: return "DisableMenuCommandSplit";
+    case cmd::FileMerge: return "DisableMenuCommandMerge";
+    case cmd::FileStamp: return "DisableMenuCommandStamp";
     default: return nullptr;
     }
 }
@@ -72,12 +77,17 @@ QString FileOpVerb(int command)
     }
 }
 
-FileOps::FileOps() = default;
+FileOps::FileOps()
+    : m_selectFilter(std::make_unique<SelectFilterCmds>(*this))
+{
+}
+
 FileOps::~FileOps() = default;
 
 void FileOps::AttachPanel(ViewFrame &panel)
 {
     panel.AddPart(std::make_unique<FileOpPanelPart>(panel, *this));
+    panel.AddPart(std::make_unique<ListPanelPart>(panel, *this));
 }
 
 void FileOps::SetMainFrame(CMainFrame *frame)
@@ -132,6 +142,9 @@ bool FileOps::OnCommand(int id)
     case cmd::FileMove:
     case cmd::FileRename:
     case cmd::FileDelete:
+    case cmd::FileSplit:
+    case cmd::FileMerge:
+    case cmd::FileStamp:
         RunFileCommand(id);
         return true;
     case cmd::FileUndo:
@@ -144,7 +157,7 @@ bool FileOps::OnCommand(int id)
         }
         return true;
     default:
-        return false;
+        return m_selectFilter->OnCommand(id);
     }
 }
 
@@ -155,7 +168,10 @@ bool FileOps::OnUpdateCommand(int id, CmdState &state)
     case cmd::FileMove:
     case cmd::FileDelete:
         return true;
-    case cmd::FileRename: {
+    case cmd::FileRename:
+    case cmd::FileSplit:
+    case cmd::FileMerge:
+    case cmd::FileStamp: {
         const ViewFrame *panel = ActivePanel();
         state.enabled = panel && panel->IsFileSystem();
         return true;
@@ -165,7 +181,7 @@ bool FileOps::OnUpdateCommand(int id, CmdState &state)
         state.enabled = m_journal.HasFolder();
         return true;
     default:
-        return false;
+        return m_selectFilter->OnUpdateCommand(id, state);
     }
 }
 
@@ -182,7 +198,7 @@ void FileOps::RunFileCommand(int id)
     }
     WaitCursor wait;
     if (!active->IsFileSystem()) {
-        if (id == cmd::FileRename)
+        if (id != cmd::FileCopy && id != cmd::FileMove && id != cmd::FileDelete)
             return;
         wait.release();
         runVirtual(id, *active);

@@ -18,6 +18,8 @@ class AppOpts;
 class CMainFrame;
 class FrameOpts;
 class Policies;
+class SelectFilterCmds;
+class SplitMergeQuestions;
 class ViewFrame;
 
 // The file commands of the main window (Copy, Move, Rename, Delete, Undo), the rename journal, the
@@ -43,6 +45,7 @@ public:
     FrameOpts &Frame() const;
     const Policies &GetPolicies() const;
     RenameJournal &Journal() { return m_journal; }
+    SelectFilterCmds &SelectFilter() { return *m_selectFilter; }
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CmdState &state) override;
@@ -74,6 +77,9 @@ public:
     const FileOpEnv *Env() const { return m_env; }
     void SetModifierProbe(std::function<Qt::KeyboardModifiers()> probe) { m_modifiers = std::move(probe); }
     Qt::KeyboardModifiers Modifiers() const;
+    // Test seam: who answers the questions of a split or merge (null: windows).
+    void SetSplitMergeAnswers(SplitMergeQuestions *answers) { m_splitAnswers = answers; }
+    SplitMergeQuestions *SplitMergeAnswers() const { return m_splitAnswers; }
 
 private:
     void runVirtual(int id, ViewFrame &active);
@@ -81,7 +87,9 @@ private:
 
     QPointer<CMainFrame> m_frame;
     RenameJournal m_journal;
+    std::unique_ptr<SelectFilterCmds> m_selectFilter;
     const FileOpEnv *m_env = nullptr;
+    SplitMergeQuestions *m_splitAnswers = nullptr;
     std::function<Qt::KeyboardModifiers()> m_modifiers;
 };
 

@@ -2,6 +2,7 @@
 
 #include "companion/fileop/fileop.h"
 #include "fileops/fileops.h"
+#include "fileops/splitmergeui.h"
 #include "mainframe/mainframe.h"
 
 namespace korv {
@@ -11,6 +12,8 @@ FileOpWork::FileOpWork(FileOps &ops, std::unique_ptr<FileOpData> request)
     , m_request(std::move(request))
     , m_owner(ops.MainFrame())
     , m_env(ops.Env())
+    , m_frame(ops.MainFrame() ? &ops.Frame() : nullptr)
+    , m_splitQuestions(ops.SplitMergeAnswers())
 {
 }
 
@@ -23,6 +26,10 @@ void FileOpWork::Work()
     // shows on the UI thread.
     FileOpEnv env = m_env ? *m_env : FileOpEnv();
     env.stats = &m_stats;
+    if (m_request->operation == FileOp::Split || m_request->operation == FileOp::Merge) {
+        SplitMerge_DoWork(*m_request, m_owner, m_frame, m_splitQuestions, &env);
+        return;
+    }
     if (FileOp_DoWork(*m_request, m_owner, &env) == 0 && m_request->error == FileOpErr::ShellError)
         m_shellText = GetSHFileOperationErrorText(GetSHFileOperationError());
     if (m_env && m_env->stats)

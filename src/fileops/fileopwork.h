@@ -10,6 +10,8 @@
 namespace korv {
 
 class FileOps;
+class FrameOpts;
+class SplitMergeQuestions;
 
 // One request on its worker thread: the engine runs it there, and the main thread finishes it
 // (errors, the item to focus, the refresh) once the worker is done.
@@ -28,6 +30,8 @@ private:
     // Read on the UI thread before the worker starts: the worker touches no window.
     QWidget *m_owner = nullptr;
     const FileOpEnv *m_env = nullptr;
+    FrameOpts *m_frame = nullptr;
+    SplitMergeQuestions *m_splitQuestions = nullptr;
     FileOpStats m_stats;
     // The engine's text of a failure it did not ask about, which lives on the worker's thread.
     QString m_shellText;

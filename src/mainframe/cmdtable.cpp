@@ -53,7 +53,7 @@ constexpr CommandDef kCommands[] = {
     {cmd::ClipTimeLongModified, "&Modified", O::ActivePanel, "DisableMenuCommandCopyToClipboard", nullptr, A},
     {cmd::ClipTimeLongAccessed, "&Accessed", O::ActivePanel, "DisableMenuCommandCopyToClipboard", nullptr, A},
     {cmd::ClipColumnFirst, "Empty", O::ActivePanel, "DisableMenuCommandCopyToClipboard", nullptr, A},
-    {cmd::Select, "&Select...\tShift+S", O::MainWindow, "DisableMenuCommandSelect", nullptr, A},
+    {cmd::Select, "&Select...\tShift+S", O::MainWindow, "DisableMenuCommandSelect", nullptr, A, true},
     {cmd::InvertSelection, "&Invert Selection\tShift+I", O::ActivePanel},
     {cmd::SelectAll, "Select &All\tCtrl+A", O::ActivePanel},
     {cmd::DeselectAll, "D&eselect All\tEsc", O::ActivePanel},

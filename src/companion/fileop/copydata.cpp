@@ -2,6 +2,7 @@
 // kernel copies, otherwise a read and write loop; holes stay holes.
 
 #include "companion/fileop/copyengine.h"
+#include "companion/fileop/targetfile.h"
 
 #include <QElapsedTimer>
 
@@ -87,24 +88,46 @@ int Copier::copySparse(int in, int out, const struct stat &st, dev_t dstDev, con
 int Copier::copySpan(int in, int out, qint64 offset, qint64 end, const struct stat &st, dev_t dstDev,
                      const QByteArray &srcPath, const QByteArray &dstPath, QByteArray *failedPath)
 {
-    CoreIO &io = m_job.io;
-    const qint64 start = offset;
-    *failedPath = dstPath;
-    if (m_job.copyRangeWorks(st.st_dev, dstDev)) {
+    Span span;
+    span.in = in;
+    span.inOffset = offset;
+    span.out = out;
+    span.outOffset = offset;
+    span.length = end < 0 ? -1 : end - offset;
+    span.srcDev = st.st_dev;
+    span.dstDev = dstDev;
+    span.sourceEmpty = st.st_size == 0;
+    span.srcPath = srcPath;
+    span.dstPath = dstPath;
+    return korv::copySpan(m_job, span, failedPath);
+}
+
+int copySpan(FileOpJob &job, const Span &span, QByteArray *failedPath, qint64 *copied)
+{
+    CoreIO &io = job.io;
+    qint64 done = 0;
+    const qint64 length = span.length;
+    const auto finish = [&](int e) {
+        if (copied)
+            *copied = done;
+        return e;
+    };
+    *failedPath = span.dstPath;
+    if (job.copyRangeWorks(span.srcDev, span.dstDev)) {
         size_t chunk = kRangeChunk;
         QElapsedTimer timer;
         for (;;) {
-            if (m_job.cancelled())
-                return ECANCELED;
-            if (end >= 0 && offset >= end)
-                return 0;
-            const size_t want = end < 0 ? chunk : size_t(qMin<qint64>(qint64(chunk), end - offset));
-            qint64 inOff = offset, outOff = offset;
+            if (job.cancelled())
+                return finish(ECANCELED);
+            if (length >= 0 && done >= length)
+                return finish(0);
+            const size_t want = length < 0 ? chunk : size_t(qMin<qint64>(qint64(chunk), length - done));
+            qint64 inOff = span.inOffset + done, outOff = span.outOffset + done;
             timer.start();
-            const ssize_t n = io.copyRange(in, &inOff, out, &outOff, want, srcPath, dstPath);
+            const ssize_t n = io.copyRange(span.in, &inOff, span.out, &outOff, want, span.srcPath, span.dstPath);
             if (n > 0) {
-                offset += n;
-                m_job.addProgress(n);
+                done += n;
+                job.addProgress(n);
                 // Fewer, larger kernel copies are faster (and let a network file system copy on
                 // the server in one go); the chunk grows while it stays quick enough for Cancel
                 // and the progress to answer within a fraction of a second.
@@ -112,37 +135,36 @@ int Copier::copySpan(int in, int out, qint64 offset, qint64 end, const struct st
                     chunk *= 2;
                 continue;
             }
-            if (n == 0 && (offset > start || st.st_size == 0))
-                return 0;
-            if (n < 0 && offset == start && unsupported(errno))
-                m_job.copyRangeFails(st.st_dev, dstDev);
+            if (n == 0 && (done > 0 || span.sourceEmpty))
+                return finish(0);
+            if (n < 0 && done == 0 && unsupported(errno))
+                job.copyRangeFails(span.srcDev, span.dstDev);
             // Anything else goes on with the plain loop from where the kernel stopped: a kernel
             // copy that fails cannot say whether reading or writing failed, the loop can (and
             // when nothing was copied although the file has a size, the loop decides).
             break;
         }
     }
-    CSBuf *buf = m_job.buffer();
+    CSBuf *buf = job.buffer();
     if (!buf)
-        return ENOMEM;
+        return finish(ENOMEM);
     for (;;) {
-        if (m_job.cancelled())
-            return ECANCELED;
-        if (end >= 0 && offset >= end)
-            return 0;
-        const size_t want = end < 0 ? size_t(buf->capacity())
-                                    : size_t(qMin<qint64>(buf->capacity(), end - offset));
-        const ssize_t n = io.pread(in, buf->data(), want, offset, srcPath);
+        if (job.cancelled())
+            return finish(ECANCELED);
+        if (length >= 0 && done >= length)
+            return finish(0);
+        const size_t want = length < 0 ? size_t(buf->capacity()) : size_t(qMin<qint64>(buf->capacity(), length - done));
+        const ssize_t n = io.pread(span.in, buf->data(), want, span.inOffset + done, span.srcPath);
         if (n < 0) {
-            *failedPath = srcPath;
-            return errno;
+            *failedPath = span.srcPath;
+            return finish(errno);
         }
         if (n == 0)
-            return 0;
-        if (io.pwriteAll(out, buf->data(), size_t(n), offset, dstPath) != n)
-            return errno ? errno : ENOSPC;
-        offset += n;
-        m_job.addProgress(n);
+            return finish(0);
+        if (io.pwriteAll(span.out, buf->data(), size_t(n), span.outOffset + done, span.dstPath) != n)
+            return finish(errno ? errno : ENOSPC);
+        done += n;
+        job.addProgress(n);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "companion/fileop/copyengine.h"
 
 #include "companion/fileop/names.h"
+#include "companion/fileop/targetfile.h"
 #include "companion/fileop/xattrcopy.h"
 
 #include <QDateTime>
@@ -227,8 +228,8 @@ Flow Copier::copyFile(const Loc &src, const Loc &dst, bool replace, bool removeS
         }
         // A delayed write error (network file systems, a full disk) shows up only on closing;
         // such a file is as incomplete as one whose write failed.
-        if (out.valid() && io.close(out.release(), dst.path) != 0 && !err) {
-            err = errno;
+        if (const int closeErr = closeTarget(io, &out, dst.path); closeErr && !err) {
+            err = closeErr;
             failedPath = dst.path;
         }
         in.reset();
@@ -267,65 +268,23 @@ Flow Copier::copyFile(const Loc &src, const Loc &dst, bool replace, bool removeS
 
 int Copier::createTarget(const Loc &dst, bool replace, UniqueFd *out, QByteArray *tmpName)
 {
-    CoreIO &io = m_job.io;
-    tmpName->clear();
-    // An unnamed file (O_TMPFILE) never shows in the folder until it is complete, and vanishes by
-    // itself if we crash. A replacement is written under a hidden name instead, because only a
-    // rename can take the place of an existing file in one step.
-    if (!replace && m_job.unnamedFilesWork(dst.dirFd)) {
-        out->reset(io.openAt(dst.dirFd, ".", O_TMPFILE | O_WRONLY, 0600, dst.path));
-        if (out->valid())
-            return 0;
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-            return errno;
-        m_job.unnamedFilesFail(dst.dirFd);
-    }
-    for (int tries = 0; tries < 100; ++tries) {
-        *tmpName = temporaryName();
-        out->reset(io.openAt(dst.dirFd, *tmpName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, dst.path));
-        if (out->valid())
-            return 0;
-        if (errno != EEXIST)
-            break;
-    }
-    const int e = errno;
-    tmpName->clear();
-    return e;
+    return korv::createTarget(m_job, dst, replace, out, tmpName);
 }
 
 int Copier::setAttributes(int in, int fd, const struct stat &st, const QByteArray &path)
 {
-    // First, while the copy is still writable for us; file capabilities go with the owner, like
-    // the set-user bit below.
-    if (const int e = copyXattrs(m_job.io, in, fd, S_ISDIR(st.st_mode), st.st_uid == m_job.euid, path))
-        return e;
-    mode_t mode = st.st_mode & 07777;
-    // The copy belongs to whoever copies it; carrying set-user or set-group bits over to a new owner
-    // would hand out that owner's rights.
-    if (st.st_uid != m_job.euid)
-        mode &= ~mode_t(S_ISUID);
-    if (st.st_gid != m_job.egid)
-        mode &= ~mode_t(S_ISGID);
-    // File systems without Unix modes (FAT) refuse; the data itself is fine, so that is no failure.
-    if (m_job.io.fchmod(fd, mode, path) != 0 && errno != EPERM && errno != EOPNOTSUPP)
-        return errno;
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (m_job.io.futimens(fd, times, path) != 0 && errno != EPERM && errno != EOPNOTSUPP)
-        return errno;
-    return 0;
+    return setTargetAttributes(m_job, in, fd, st, path);
 }
 
 Flow Copier::place(const QByteArray &tmpName, const Loc &dst, const Loc &src, bool replace)
 {
     CoreIO &io = m_job.io;
     for (;;) {
-        const int r = replace ? io.renameAt(dst.dirFd, tmpName, dst.dirFd, dst.name, 0, dst.path)
-                              : renameNoReplace(io, dst.dirFd, tmpName, dst.dirFd, dst.name, dst.path);
-        if (r == 0) {
+        const int e = placeTarget(io, dst, tmpName, replace);
+        if (e == 0) {
             m_job.touched(folderOf(dst.path));
             return Flow::Done;
         }
-        const int e = errno;
         if (e == EEXIST && !replace) {
             // Someone created the name while we copied: that is a conflict like any other.
             struct stat dstSt, srcSt;

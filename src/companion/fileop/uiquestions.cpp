@@ -8,35 +8,12 @@
 #include "companion/yesnoall.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QWidget>
 
-#include <atomic>
 #include <cerrno>
 
 namespace korv {
 
-namespace {
-
-// Runs `f` on the UI thread and returns its result. Widgets may only be made there; the caller
-// (a worker) waits, which is safe because the UI thread never waits for a worker.
-template<typename F>
-auto onUiThread(F f) -> decltype(f())
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        return f();
-    decltype(f()) result{};
-    // The blocking call already orders the result before our return, but through Qt's own
-    // semaphore, which thread checkers cannot see; the flag states the hand-over in the language.
-    std::atomic_bool ready{false};
-    QMetaObject::invokeMethod(app, [&] { result = f(); ready.store(true, std::memory_order_release); },
-                              Qt::BlockingQueuedConnection);
-    (void)ready.load(std::memory_order_acquire);
-    return result;
-}
-
-} // namespace
 
 UiQuestions::UiQuestions(QWidget *owner)
     : m_owner(owner)

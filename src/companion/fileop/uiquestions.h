@@ -2,12 +2,34 @@
 
 #include "companion/fileop/fileopquestions.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
+
+#include <atomic>
 
 class QObject;
 class QWidget;
 
 namespace korv {
+
+// Runs `f` on the UI thread and returns its result. Widgets may only be made there; the caller
+// (a worker) waits, which is safe because the UI thread never waits for a worker.
+template<typename F>
+auto onUiThread(F f) -> decltype(f())
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return f();
+    decltype(f()) result{};
+    // The blocking call already orders the result before our return, but through Qt's own
+    // semaphore, which thread checkers cannot see; the flag states the hand-over in the language.
+    std::atomic_bool ready{false};
+    QMetaObject::invokeMethod(app, [&] { result = f(); ready.store(true, std::memory_order_release); },
+                              Qt::BlockingQueuedConnection);
+    (void)ready.load(std::memory_order_acquire);
+    return result;
+}
 
 // Asks the user. The engine calls these methods on its worker thread; each question is handed to
 // the UI thread through a blocking queued call (the worker waits, the UI thread never does) and
