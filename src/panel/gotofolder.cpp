@@ -148,8 +148,8 @@ void GoToFolderPart::place(DlgBrowseFolder &dialog) const
     if (panel.App().Opts().pane().IsOn(PaneOpts::CenterDialogs)) {
         const QRect over(panel.mapToGlobal(QPoint(0, 0)), panel.size());
         dialog.move(over.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
-    } else if (QLabel *title = panel.TitleBar()) {
-        dialog.move(title->mapToGlobal(QPoint(0, title->height())));
+    } else {
+        dialog.move(panel.GetPopupPoint());
     }
 }
 

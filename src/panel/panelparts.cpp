@@ -3,6 +3,7 @@
 #include "panel/devicenotice.h"
 #include "panel/drivebarpart.h"
 #include "panel/gotofolder.h"
+#include "panel/jump.h"
 #include "panel/namefit.h"
 #include "panel/navmenus.h"
 #include "panel/paneltoolbar.h"
@@ -23,11 +24,18 @@ void ViewFrame::addParts()
     AddPart(std::make_unique<NameColumnFit>(*this, m_app));
     AddPart(std::make_unique<GoToFolderPart>(*this));
     AddPart(std::make_unique<NavMenusPart>(*this));
+    AddPart(std::make_unique<JumpPart>(*this));
     AddPart(std::make_unique<SelectionSizePart>(*this));
     AddPart(std::make_unique<StatusFactsPart>(*this));
     AddPart(std::make_unique<TerminalPart>(*this));
     AddPart(std::make_unique<DeviceNoticePart>(*this));
     AddPart(std::make_unique<DriveBarPart>(*this));
+}
+
+bool ViewFrame::IsEditingTitle() const
+{
+    const JumpPart *jump = FindPart<JumpPart>();
+    return jump && jump->IsOpen();
 }
 
 } // namespace korv

@@ -182,8 +182,7 @@ QMenu *ViewFrame::BuildBackForwardMenu(bool back, QWidget *parent)
 
 void ViewFrame::showMenu(QMenu *menu)
 {
-    // Below the title, at its left end.
-    menu->exec(m_title->mapToGlobal(QPoint(0, m_title->height() + 1)));
+    menu->exec(GetPopupPoint());
     menu->deleteLater();
 }
 
