@@ -9,6 +9,7 @@
 #include "panel/paneltoolbar.h"
 #include "panel/selectionsize.h"
 #include "panel/statusfacts.h"
+#include "panel/tabs.h"
 #include "panel/terminalpart.h"
 #include "panel/viewframe.h"
 #include "panel/viewmodes.h"
@@ -25,6 +26,7 @@ void ViewFrame::addParts()
     AddPart(std::make_unique<GoToFolderPart>(*this));
     AddPart(std::make_unique<NavMenusPart>(*this));
     AddPart(std::make_unique<JumpPart>(*this));
+    AddPart(std::make_unique<TabsPart>(*this));
     AddPart(std::make_unique<SelectionSizePart>(*this));
     AddPart(std::make_unique<StatusFactsPart>(*this));
     AddPart(std::make_unique<TerminalPart>(*this));

@@ -114,8 +114,8 @@ ViewFrame::~ViewFrame() = default;
 void ViewFrame::AddTopBar(QWidget *bar, int order)
 {
     auto *box = static_cast<QVBoxLayout *>(layout());
-    // Bars sit after the title (index 0), sorted by their order.
-    int at = 1;
+    // Bars sit after the title, sorted by their order.
+    int at = box->indexOf(m_title) + 1;
     for (const auto &[o, w] : m_topBars) {
         if (o <= order)
             ++at;
@@ -123,6 +123,12 @@ void ViewFrame::AddTopBar(QWidget *bar, int order)
     bar->setParent(this);
     box->insertWidget(at, bar);
     m_topBars.emplace_back(order, bar);
+}
+
+void ViewFrame::AddStrip(QWidget *strip)
+{
+    strip->setParent(this);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, strip);
 }
 
 void ViewFrame::loadState()

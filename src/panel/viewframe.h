@@ -157,6 +157,8 @@ public:
     // A bar of the panel (toolbar 0, drive bar 1, ...): placed between the title and the list, in
     // the order of `order`. The panel owns it from then on.
     void AddTopBar(QWidget *bar, int order);
+    // The tab strip: above the title. The panel owns it from then on.
+    void AddStrip(QWidget *strip);
 
     // Adds a part whose commands are offered before the panel's own.
     void AddPart(std::unique_ptr<PanelPart> part) { m_parts.push_back(std::move(part)); }
