@@ -12,6 +12,8 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QListView>
+#include <QTreeView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
