@@ -1,5 +1,6 @@
 #include "bench_panel.h"
 #include "bench_app.h"
+#include "bench_util.h"
 
 #include "companion/pidl.h"
 #include "companion/regkey.h"
@@ -23,37 +24,6 @@
 using namespace korv;
 
 namespace {
-
-qint64 median(QList<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-// Runs the event loop until `done` holds; false after a minute.
-bool waitFor(const std::function<bool()> &done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-qint64 timeLs(const QString &dir)
-{
-    QProcess ls;
-    ls.setStandardOutputFile(QProcess::nullDevice());
-    ls.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    ls.start(QStringLiteral("ls"), {QStringLiteral("-l"), QStringLiteral("--"), dir});
-    ls.waitForFinished(-1);
-    return t.elapsed();
-}
 
 // The first subfolder of `dir` by name, empty when it has none.
 QString firstSubfolder(const QString &dir)

@@ -7,6 +7,7 @@
 //   korvane-bench mktree DIR FILES FOLDERS    FILES files of 1 to 8 KiB spread over FOLDERS folders
 //   korvane-bench list DIR                   DIR listed, sorted, in the folder view's model
 //   korvane-bench panel DIR [RUNS]           the panel browsing to DIR, against ls -l
+//   korvane-bench tabs DIR1 DIR2 [RUNS]      switching between two tabs, against ls -l; memory of ten tabs
 //   korvane-bench mkfiles DIR N              N empty files and a subfolder, for "panel"
 //   korvane-bench rmfiles DIR N              removes those files again
 //   korvane-bench stall DIR [FILES] [RUNS]   the panel's longest stall while another process
@@ -17,6 +18,7 @@
 
 #include "bench_list.h"
 #include "bench_panel.h"
+#include "bench_tabs.h"
 #include "bench_stall.h"
 #include "companion/fileop/fileop.h"
 #include "companion/fileop/fileopquestions.h"
@@ -42,7 +44,7 @@ int usage()
 {
     std::fputs("usage: korvane-bench copy SRC... DSTDIR | move SRC... DSTDIR | delete [--trash] PATH...\n"
                "       korvane-bench mkfile PATH BYTES | mktree DIR FILES FOLDERS | list DIR\n"
-               "       korvane-bench panel DIR [RUNS] | mkfiles DIR N | rmfiles DIR N\n"
+               "       korvane-bench panel DIR [RUNS] | tabs DIR1 DIR2 [RUNS] | mkfiles DIR N | rmfiles DIR N\n"
                "       korvane-bench stall DIR [FILES] [RUNS]\n",
                stderr);
     return 2;
@@ -104,6 +106,8 @@ int main(int argc, char **argv)
         return benchList(argc, argv);
     if (cmd == "panel")
         return benchPanel(argc, argv);
+    if (cmd == "tabs")
+        return benchTabs(argc, argv);
     if (cmd == "mkfiles")
         return makeFlatFolder(argc, argv);
     if (cmd == "rmfiles")
