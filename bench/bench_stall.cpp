@@ -1,5 +1,6 @@
 #include "bench_stall.h"
 #include "bench_app.h"
+#include "bench_util.h"
 
 #include "companion/regkey.h"
 #include "companion/shell/namespace.h"
@@ -99,12 +100,6 @@ qint64 idleGap(int ms)
     tick.start();
     loop.exec();
     return longest;
-}
-
-qint64 median(QList<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
 void print(const char *phase, int files, const PhaseResult &r)

@@ -1,6 +1,6 @@
 #pragma once
-
-// Small helpers the panel benchmarks share.
+// What the panel benchmarks share: the median of the runs, waiting in the event loop, and timing
+// the standard tool on the same folder.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,7 +30,6 @@ inline bool waitFor(const std::function<bool()> &done)
     return true;
 }
 
-// `ls -l DIR >/dev/null`, timed from outside.
 inline qint64 timeLs(const QString &dir)
 {
     QProcess ls;

@@ -7,6 +7,7 @@
 //   korvane-bench mktree DIR FILES FOLDERS    FILES files of 1 to 8 KiB spread over FOLDERS folders
 //   korvane-bench list DIR                   DIR listed, sorted, in the folder view's model
 //   korvane-bench panel DIR [RUNS]           the panel browsing to DIR, against ls -l
+//   korvane-bench tabs DIR1 DIR2 [RUNS]      switching between two tabs, against ls -l; memory of ten tabs
 //   korvane-bench mkfiles DIR N              N empty files and a subfolder, for "panel"
 //   korvane-bench rmfiles DIR N              removes those files again
 //   korvane-bench stall DIR [FILES] [RUNS]   the panel's longest stall while another process
@@ -21,6 +22,7 @@
 #include "bench_list.h"
 #include "bench_panel.h"
 #include "bench_splitlist.h"
+#include "bench_tabs.h"
 #include "bench_stall.h"
 #include "companion/fileop/fileop.h"
 #include "companion/fileop/fileopquestions.h"
@@ -46,9 +48,12 @@ int usage()
 {
     std::fputs("usage: korvane-bench copy SRC... DSTDIR | move SRC... DSTDIR | delete [--trash] PATH...\n"
                "       korvane-bench mkfile PATH BYTES | mktree DIR FILES FOLDERS | list DIR\n"
-               "       korvane-bench panel DIR [RUNS] | mkfiles DIR N | rmfiles DIR N\n"
-               "       korvane-bench stall DIR [FILES] [RUNS]\n"
-               "       korvane-bench split FILE DIR [BYTES] | merge FILE.001 DIR | listtext DIR FILE [RUNS]\n",
+               "       korvane-bench panel DIR [RUNS] | tabs DIR1 DIR2 [RUNS] | mkfiles DIR N | rmfiles DIR N
+"
+               "       korvane-bench stall DIR [FILES] [RUNS]
+"
+               "       korvane-bench split FILE DIR [BYTES] | merge FILE.001 DIR | listtext DIR FILE [RUNS]
+",
                stderr);
     return 2;
 }
@@ -109,6 +114,8 @@ int main(int argc, char **argv)
         return benchList(argc, argv);
     if (cmd == "panel")
         return benchPanel(argc, argv);
+    if (cmd == "tabs")
+        return benchTabs(argc, argv);
     if (cmd == "mkfiles")
         return makeFlatFolder(argc, argv);
     if (cmd == "rmfiles")

@@ -16,6 +16,7 @@
 #include "fileops/fileops.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
+#include "panel/favorites.h"
 #include "panel/viewframe.h"
 #include "korvane_build.h"
 
@@ -135,6 +136,13 @@ bool KorvApp::InitInstance()
     });
     ops->SetMainFrame(m_mainFrame);
     m_mainFrame->AddCommandPart(std::move(fileOps));
+    auto favorites = std::make_unique<FavoritesPart>(*m_mainFrame);
+    m_favorites = favorites.get();
+    favorites->SetBroadcaster([this] {
+        if (m_instance)
+            m_instance->broadcast(InstanceMessage::korvane(KorvaneMsgCode::ReloadFavorites, m_instance->id()), kBroadcastTimeoutMs);
+    });
+    m_mainFrame->AddCommandPart(std::move(favorites));
     m_mainFrame->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_mainFrame, &QObject::destroyed, this, [this] { quit(); });
     m_policies.SetHwnd(m_mainFrame);
@@ -300,6 +308,12 @@ qint64 KorvApp::onInstanceMessage(const InstanceMessage &msg)
         case KorvaneMsgCode::ReloadSettings:
             if (msg.lParam != self || self == 0)
                 reloadSettingsFromStore();
+            return 0;
+        case KorvaneMsgCode::ReloadFavorites:
+            if ((msg.lParam != self || self == 0) && m_mainFrame && m_favorites) {
+                RegStore::sync();
+                m_favorites->Load();
+            }
             return 0;
         case KorvaneMsgCode::Identify:
             return kKorvaneIdentification;

@@ -13,6 +13,7 @@
 namespace korv {
 
 class AppInstance;
+class FavoritesPart;
 struct InstanceMessage;
 class SingleInstanceEvent;
 class SysProgress;
@@ -90,6 +91,8 @@ private:
     QString m_damagedStoreCopy;
     std::unique_ptr<SysProgress> m_pleaseWait;
     QPointer<CMainFrame> m_mainFrame;
+    // Owned by the main window; valid while it exists.
+    FavoritesPart *m_favorites = nullptr;
 };
 
 } // namespace korv

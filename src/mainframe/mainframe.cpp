@@ -501,7 +501,11 @@ void CMainFrame::installKeys()
 {
     KeyDispatcher::Hooks hooks;
     hooks.context = [this] {
-        return m_active && m_active->IsRenaming() ? keys::KeyContext::InPlaceEdit : keys::KeyContext::Normal;
+        if (m_active && m_active->IsRenaming())
+            return keys::KeyContext::InPlaceEdit;
+        if (m_active && m_active->IsEditingTitle())
+            return keys::KeyContext::FolderTree;
+        return keys::KeyContext::Normal;
     };
     hooks.altLayout = [this] { return m_app.Opts().IsOn(AppOpts::AltKeyLayout); };
     hooks.runCommand = [this](int id) { return RunCommand(id); };

@@ -62,6 +62,9 @@ public:
     // An item of the list is being renamed in place: only the renaming key table is in force, so
     // that Tab moves the edit on instead of switching panels.
     virtual bool IsRenaming() const = 0;
+    // The panel's title is being edited (Jump): only the small key table is in force, so that the
+    // edit box keeps its keys.
+    virtual bool IsEditingTitle() const { return false; }
 
 Q_SIGNALS:
     // The user clicked into or focused the panel: it asks to become the active one.

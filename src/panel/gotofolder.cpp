@@ -1,4 +1,5 @@
 #include "panel/gotofolder.h"
+#include "panel/dlgplacement.h"
 
 #include "companion/msgbox.h"
 #include "companion/shell/launch.h"
@@ -20,37 +21,6 @@ namespace korv {
 namespace {
 
 constexpr int kGoTo = 38110;
-
-// The dialog's stored placement: length, flags, show command, two points and the normal
-// rectangle, little-endian; only the rectangle's size is used, the position follows the panel.
-constexpr int kRectOffset = 28;
-
-std::optional<QSize> storedSize(const QByteArray &placement)
-{
-    if (placement.size() != FrameOpts::kPlacementSize)
-        return std::nullopt;
-    const char *p = placement.constData() + kRectOffset;
-    const qint32 left = qFromLittleEndian<qint32>(p);
-    const qint32 top = qFromLittleEndian<qint32>(p + 4);
-    const qint32 right = qFromLittleEndian<qint32>(p + 8);
-    const qint32 bottom = qFromLittleEndian<qint32>(p + 12);
-    if (right - left < 100 || bottom - top < 100 || right - left > 10000 || bottom - top > 10000)
-        return std::nullopt;
-    return QSize(right - left, bottom - top);
-}
-
-QByteArray placementOf(const QRect &rect)
-{
-    QByteArray b(FrameOpts::kPlacementSize, '\0');
-    char *p = b.data();
-    qToLittleEndian<quint32>(FrameOpts::kPlacementSize, p);
-    qToLittleEndian<quint32>(1, p + 8); // shown normally
-    qToLittleEndian<qint32>(rect.left(), p + kRectOffset);
-    qToLittleEndian<qint32>(rect.top(), p + kRectOffset + 4);
-    qToLittleEndian<qint32>(rect.left() + rect.width(), p + kRectOffset + 8);
-    qToLittleEndian<qint32>(rect.top() + rect.height(), p + kRectOffset + 12);
-    return b;
-}
 
 } // namespace
 
@@ -148,8 +118,8 @@ void GoToFolderPart::place(DlgBrowseFolder &dialog) const
     if (panel.App().Opts().pane().IsOn(PaneOpts::CenterDialogs)) {
         const QRect over(panel.mapToGlobal(QPoint(0, 0)), panel.size());
         dialog.move(over.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
-    } else if (QLabel *title = panel.TitleBar()) {
-        dialog.move(title->mapToGlobal(QPoint(0, title->height())));
+    } else {
+        dialog.move(panel.GetPopupPoint());
     }
 }
 

@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 
@@ -259,8 +258,7 @@ void NavMenusPart::showBelowTitle(ViewFrame &target, QMenu *menu)
         menu->deleteLater();
         return;
     }
-    QLabel *title = target.TitleBar();
-    const QPoint pos = title->mapToGlobal(QPoint(0, title->height() + 1));
+    const QPoint pos = target.GetPopupPoint();
     if (m_runMenu)
         m_runMenu(menu, pos);
     else

@@ -3,11 +3,13 @@
 #include "panel/devicenotice.h"
 #include "panel/drivebarpart.h"
 #include "panel/gotofolder.h"
+#include "panel/jump.h"
 #include "panel/namefit.h"
 #include "panel/navmenus.h"
 #include "panel/paneltoolbar.h"
 #include "panel/selectionsize.h"
 #include "panel/statusfacts.h"
+#include "panel/tabs.h"
 #include "panel/terminalpart.h"
 #include "panel/viewframe.h"
 #include "panel/viewmodes.h"
@@ -23,11 +25,19 @@ void ViewFrame::addParts()
     AddPart(std::make_unique<NameColumnFit>(*this, m_app));
     AddPart(std::make_unique<GoToFolderPart>(*this));
     AddPart(std::make_unique<NavMenusPart>(*this));
+    AddPart(std::make_unique<JumpPart>(*this));
+    AddPart(std::make_unique<TabsPart>(*this));
     AddPart(std::make_unique<SelectionSizePart>(*this));
     AddPart(std::make_unique<StatusFactsPart>(*this));
     AddPart(std::make_unique<TerminalPart>(*this));
     AddPart(std::make_unique<DeviceNoticePart>(*this));
     AddPart(std::make_unique<DriveBarPart>(*this));
+}
+
+bool ViewFrame::IsEditingTitle() const
+{
+    const JumpPart *jump = FindPart<JumpPart>();
+    return jump && jump->IsOpen();
 }
 
 } // namespace korv

@@ -134,8 +134,10 @@ void PanelToolbarPart::arrow(int button)
         postToFrame(kDrives);
         break;
     default:
-        // History, favorites, view modes: the panel opens the button's own list.
-        Panel().OnCommand(button);
+        // History, view modes: the panel opens the button's own list; favorites are the main
+        // window's.
+        if (!Panel().OnCommand(button))
+            postToFrame(button);
         break;
     }
 }

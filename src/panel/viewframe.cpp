@@ -6,13 +6,19 @@
 #include "companion/visiblename.h"
 #include "mainframe/appservices.h"
 #include "mainframe/mainframe.h"
+#include "mainframe/panellayout.h"
 #include "panel/log.h"
+#include "panel/viewtitlebar.h"
+#include "companion/shell/icons.h"
+#include "companion/shell/volumes.h"
+#include "companion/shell/specialfolders.h"
 #include "settings/appopts.h"
 
 #include <QAbstractItemView>
 #include <QListView>
 #include <QTreeView>
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -47,11 +53,7 @@ ViewFrame::ViewFrame(int panelIndex, AppServices &app, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("PanelTitle"));
-    m_title->setContentsMargins(4, 2, 4, 2);
-    m_title->setAutoFillBackground(true);
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new ViewTitleBar(this);
     layout->addWidget(m_title);
     m_stack = new QStackedWidget(this);
     m_view = new FolderView(m_stack);
@@ -85,7 +87,16 @@ ViewFrame::ViewFrame(int panelIndex, AppServices &app, QWidget *parent)
         v->installEventFilter(this);
         v->viewport()->installEventFilter(this);
     }
-    m_title->installEventFilter(this);
+    connect(m_title, &ViewTitleBar::pressed, this, [this] {
+        if (!m_active)
+            Q_EMIT activationRequested();
+    });
+    connect(m_title, &ViewTitleBar::commandPosted, this, [this](int id) { post(id); });
+    connect(m_title, &ViewTitleBar::segmentClicked, this, [this](const QByteArray &folder) {
+        // A folder that has no list any more does nothing.
+        if (const std::optional<PIDL> pidl = PIDL::fromNativePath(folder))
+            BrowseTo(*pidl, Sbsp::Absolute, 1, true);
+    });
 
     m_deferred.setSingleShot(true);
     m_deferred.setInterval(100);
@@ -103,8 +114,8 @@ ViewFrame::~ViewFrame() = default;
 void ViewFrame::AddTopBar(QWidget *bar, int order)
 {
     auto *box = static_cast<QVBoxLayout *>(layout());
-    // Bars sit after the title (index 0), sorted by their order.
-    int at = 1;
+    // Bars sit after the title, sorted by their order.
+    int at = box->indexOf(m_title) + 1;
     for (const auto &[o, w] : m_topBars) {
         if (o <= order)
             ++at;
@@ -112,6 +123,12 @@ void ViewFrame::AddTopBar(QWidget *bar, int order)
     bar->setParent(this);
     box->insertWidget(at, bar);
     m_topBars.emplace_back(order, bar);
+}
+
+void ViewFrame::AddStrip(QWidget *strip)
+{
+    strip->setParent(this);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, strip);
 }
 
 void ViewFrame::loadState()
@@ -193,6 +210,16 @@ QString ViewFrame::DisplayName() const
 
 QString ViewFrame::displayText(const PIDL &folder) const
 {
+    if (m_app.Opts().pane().IsOn(PaneOpts::UncPathInTitle)) {
+        const QByteArray path = folder.isFileSystem() ? folder.toNativePath() : QByteArray();
+        if (const std::optional<MountEntry> mount = path.isEmpty() ? std::nullopt : mountOf(path);
+            mount && mount->isNetwork && !mount->source.isEmpty()) {
+            QByteArray rest = path.mid(mount->mountPoint.size());
+            if (mount->source.endsWith('/') && rest.startsWith('/'))
+                rest.remove(0, 1);
+            return VisibleName(QFile::decodeName(mount->source + rest));
+        }
+    }
     QString text = GetShellNameOf(folder, ShellName::Folder);
     if (text.isEmpty())
         text = GetShellNameOf(folder, ShellName::Plain);
@@ -244,14 +271,18 @@ bool ViewFrame::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::FocusIn:
         if (!m_active)
             Q_EMIT activationRequested();
         break;
-    case QEvent::MouseButtonDblClick:
-        // A double click on the title goes up, as the title bar's own does; never past the Desktop.
-        if (watched == m_title)
-            post(38102);
+    case QEvent::FocusIn:
+        if (watched == m_view->detailsView() || watched == m_view->listView())
+            m_title->SetListFocus(true);
+        if (!m_active)
+            Q_EMIT activationRequested();
+        break;
+    case QEvent::FocusOut:
+        if (watched == m_view->detailsView() || watched == m_view->listView())
+            m_title->SetListFocus(false);
         break;
     default:
         break;
@@ -261,12 +292,39 @@ bool ViewFrame::eventFilter(QObject *watched, QEvent *event)
 
 void ViewFrame::updateTitle()
 {
-    m_title->setText(HasView() || !m_initialised ? displayText(m_current) : QString());
-    QPalette pal = m_title->palette();
-    const QPalette app = QApplication::palette(m_title);
-    pal.setColor(QPalette::Window, m_active ? app.color(QPalette::Highlight) : app.color(QPalette::Button));
-    pal.setColor(QPalette::WindowText, m_active ? app.color(QPalette::HighlightedText) : app.color(QPalette::ButtonText));
-    m_title->setPalette(pal);
+    const bool shown = HasView() || !m_initialised;
+    m_title->SetSegmentsOn(m_app.Opts().pane().IsOn(PaneOpts::UnderlineTitleFolders));
+    m_title->SetJumpOnDoubleClick(m_app.Opts().opts2().IsOn(AppOpts2::DblClickTitleJumps));
+    m_title->SetActive(m_active);
+    m_title->SetFolder(shown && !m_path.isEmpty() ? m_current.toNativePath() : QByteArray(), shown ? displayText(m_current) : QString(),
+                       shown ? folderIcon() : QIcon(), m_quickFilterText, IsFilterOn());
+}
+
+QIcon ViewFrame::folderIcon() const
+{
+    IconCache &icons = m_view->icons();
+    if (m_current.isDesktop())
+        return icons.named(QStringLiteral("user-desktop"), QStringLiteral("folder"));
+    if (m_current.isComputer())
+        return icons.named(QStringLiteral("computer"), QStringLiteral("folder"));
+    if (IsSpecialFolder(m_current, Csidl::Network))
+        return icons.named(QStringLiteral("network-workgroup"), QStringLiteral("folder"));
+    return icons.named(QStringLiteral("folder"));
+}
+
+void ViewFrame::SetMaximized(bool maximized)
+{
+    CMainFrame *frame = mainFrame();
+    m_title->SetMaximized(maximized, frame ? frame->Layout().IsVertical() : true);
+}
+
+QPoint ViewFrame::GetPopupPoint() const
+{
+    if (m_title->isHidden())
+        return mapToGlobal(QPoint(0, 0));
+    if (m_title->TakeMouseMenu())
+        return QCursor::pos();
+    return m_title->mapToGlobal(QPoint(0, m_title->height() + 1));
 }
 
 CMainFrame *ViewFrame::mainFrame() const

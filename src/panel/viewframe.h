@@ -25,6 +25,7 @@ class AppOpts;
 class CMainFrame;
 class FrameOpts;
 class Policies;
+class ViewTitleBar;
 
 // Browse flags of a navigation (the shell browser's values); any other flag means absolute.
 namespace Sbsp {
@@ -49,11 +50,12 @@ public:
     QString DisplayName() const override;
     QWidget *ViewWidget() override;
     void SetActive(bool active, bool takeFocus) override;
-    void SetMaximized(bool) override {}
+    void SetMaximized(bool maximized) override;
     void ApplyFontAndColors(const QString &font, quint32 textColor, quint32 bkgColor) override;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CmdState &state) override;
     bool IsRenaming() const override { return m_view->isRenaming(); }
+    bool IsEditingTitle() const override;
 
     // --- Folder ----------------------------------------------------------------------------
     // Creates the first view, once; runs by itself at the first show or event-loop pass.
@@ -155,6 +157,8 @@ public:
     // A bar of the panel (toolbar 0, drive bar 1, ...): placed between the title and the list, in
     // the order of `order`. The panel owns it from then on.
     void AddTopBar(QWidget *bar, int order);
+    // The tab strip: above the title. The panel owns it from then on.
+    void AddStrip(QWidget *strip);
 
     // Adds a part whose commands are offered before the panel's own.
     void AddPart(std::unique_ptr<PanelPart> part) { m_parts.push_back(std::move(part)); }
@@ -163,7 +167,14 @@ public:
     AppServices &App() const { return m_app; }
     bool PolicyOn(const char *name) const { return policyOn(name); }
     CMainFrame *MainFrame() const { return mainFrame(); }
-    QLabel *TitleBar() const { return m_title; }
+    ViewTitleBar *TitleBar() const { return m_title; }
+    // Where menus and dialogs opened for the panel appear: below the left end of the title bar, at
+    // the cursor when the title bar asked with the mouse (the request is used up), or the panel's
+    // top-left corner when the title is hidden.
+    QPoint GetPopupPoint() const;
+    // The folder's display text: its shell name, else its path; a folder on a network mount in its
+    // universal form (mount source and the rest) when the Panels option asks for it.
+    QString DisplayText(const PIDL &folder) const { return displayText(folder); }
     // The part of that class, for those who show what it keeps (the status bar: the selection size).
     template <class T>
     T *FindPart() const
@@ -212,6 +223,7 @@ private:
     void onListingComplete();
     void deferredWork();
     QString displayText(const PIDL &folder) const;
+    QIcon folderIcon() const;
     bool runSelected(const ShellDataObject &items, bool elevated);
     void showMenu(QMenu *menu);
     // A command of the hosted view (numbers up to 0x7FFF): carried out by the view.
@@ -221,7 +233,7 @@ private:
     ViewState m_state;
     PanelHistory m_history;
 
-    QLabel *m_title = nullptr;
+    ViewTitleBar *m_title = nullptr;
     QStackedWidget *m_stack = nullptr;
     FolderView *m_view = nullptr;
     QLabel *m_empty = nullptr;

@@ -10,6 +10,7 @@
 #include "companion/shell/volumes.h"
 #include "mainframe/appservices.h"
 #include "panel/log.h"
+#include "panel/menuprefix.h"
 #include "settings/appopts.h"
 
 #include <QApplication>
@@ -33,23 +34,6 @@ constexpr int kLastViewCommand = 0x7FFF;
 bool isViewCommand(int id)
 {
     return id >= 0 && id <= kLastViewCommand;
-}
-
-// The "&1 " ... "&z " prefix of the n-th item (1-based), when the option asks for shortcuts.
-QString shortcutPrefix(int n)
-{
-    if (n >= 1 && n <= 9)
-        return QStringLiteral("&%1 ").arg(n);
-    if (n == 10)
-        return QStringLiteral("&0 ");
-    if (n >= 11 && n <= 36)
-        return QStringLiteral("&%1 ").arg(QChar(u'a' + (n - 11)));
-    return {};
-}
-
-QString escapeAmpersands(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
 }
 
 } // namespace
@@ -182,8 +166,7 @@ QMenu *ViewFrame::BuildBackForwardMenu(bool back, QWidget *parent)
 
 void ViewFrame::showMenu(QMenu *menu)
 {
-    // Below the title, at its left end.
-    menu->exec(m_title->mapToGlobal(QPoint(0, m_title->height() + 1)));
+    menu->exec(GetPopupPoint());
     menu->deleteLater();
 }
 

@@ -76,12 +76,15 @@ void ViewFrame::SetQuickFilter(const QString &text)
     }
     if (m_view)
         m_view->proxy().invalidateFilter();
+    // The title shows the filter after the path.
+    updateTitle();
 }
 
 void ViewFrame::SetFilterOn(bool on)
 {
     m_state.Set(BoolOpts::Mask(ViewState::FilterOn), on);
     m_view->proxy().invalidateFilter();
+    updateTitle();
 }
 
 void ViewFrame::ApplyListOptions()

@@ -5,6 +5,7 @@
 #include "mainframe/mainframe.h"
 #include "mainframe/panellayout.h"
 #include "panel/navmenus.h"
+#include "panel/viewtitlebar.h"
 #include "panelfixture.h"
 
 #include <QLabel>
@@ -313,7 +314,7 @@ private Q_SLOTS:
             }
         });
         QVERIFY(part.OnCommand(32807));
-        QLabel *title = panels[0]->TitleBar();
+        QWidget *title = panels[0]->TitleBar();
         QCOMPARE(where, title->mapToGlobal(QPoint(0, title->height() + 1)));
         QCOMPARE(frame.ActivePanel(), panels[0]);
         QCOMPARE(panels[0]->CurrentPath(), t.path(QStringLiteral("vol")));

@@ -5,6 +5,7 @@
 #include "mainframe/dlgcustomizebar.h"
 #include "mainframe/paneltbar.h"
 #include "panel/paneltoolbar.h"
+#include "panel/viewtitlebar.h"
 #include "panel/viewmodes.h"
 #include "panelfixture.h"
 
@@ -99,8 +100,9 @@ private Q_SLOTS:
         CPanelTBar &bar = part->Bar();
         QCOMPARE(bar.windowTitle(), QStringLiteral("Panel Toolbar"));
         QCOMPARE(bar.Layout(), (BarLayout{38102, 38106, 38107, 38108, 38111, 38113, 38110, 32815}));
-        // Right below the title.
-        QCOMPARE(static_cast<QVBoxLayout *>(panel->layout())->indexOf(&bar), 1);
+        // Right below the title (the tab strip is above it).
+        auto *box = static_cast<QVBoxLayout *>(panel->layout());
+        QCOMPARE(box->indexOf(&bar), box->indexOf(panel->TitleBar()) + 1);
 
         // The buttons say what the panel would do.
         bar.RefreshStates();
