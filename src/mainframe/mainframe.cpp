@@ -266,9 +266,9 @@ void CMainFrame::ApplySettings()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_statBar)
         m_statBar->RebuildIndicators();
-    // The drive bars take their labels' font and their buttons from the settings as they fill.
-    for (DriveBar *bar : findChildren<DriveBar *>())
-        bar->Fill();
+    // The drive bars take their labels' font and their buttons from the settings as they fill; the
+    // tool bars their image style and size.
+    RebuildBars(*this);
     applyFontAndColors();
     for (ToolWindow *t : m_windows.ToolWindows(this))
         t->ApplySettings();

@@ -8,6 +8,7 @@
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/panehost.h"
+#include "mainframe/promptcompletion.h"
 #include "mainframe/promptline.h"
 #include "mainframe/strids.h"
 
@@ -52,6 +53,11 @@ PromptController::PromptController(CMainFrame &frame, CmdStatBar &bar)
     , m_modifiers([] { return QGuiApplication::queryKeyboardModifiers(); })
 {
     prompt().Box()->SetShellFamily(m_shell.family);
+    m_completion = new PromptCompletion(*prompt().Box(), [this] {
+        // The panel's folder as it stands; nothing is asked of the volume before the user types.
+        const QString path = active() ? active()->CurrentPath() : QString();
+        return QDir::isAbsolutePath(path) ? path : QDir::homePath();
+    });
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     connect(&m_settle, &QTimer::timeout, this, &PromptController::settled);
@@ -193,6 +199,9 @@ bool PromptController::OnCommand(int id)
         if (active())
             active()->StepSelection(id == cmd::PromptSelectNext);
         return true;
+    case cmd::PanelNext:
+        // Tab in the prompt takes a completion that shows; otherwise it switches panels.
+        return HasFocus() && m_completion->AcceptVisible();
     default:
         return false;
     }

@@ -17,6 +17,7 @@ class CMainFrame;
 class CmdPrompt;
 class CmdStatBar;
 class PaneHost;
+class PromptCompletion;
 
 // The command prompt's commands and prompt mode: while the prompt is worked in, the active panel
 // dims its selection, a status bar the user hid shows for the time being, and the prompt's key
@@ -50,6 +51,7 @@ public:
     void SetModifiersReader(std::function<Qt::KeyboardModifiers()> reader) { m_modifiers = std::move(reader); }
     // A line is being started or a cd is being worked out.
     bool IsBusy() const { return m_run || m_cd; }
+    PromptCompletion &Completion() const { return *m_completion; }
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CmdState &state) override;
@@ -78,6 +80,7 @@ private:
     CMainFrame &m_frame;
     CmdStatBar &m_bar;
     PromptShell m_shell;
+    PromptCompletion *m_completion = nullptr;
     bool m_mode = false;
     QPointer<PaneHost> m_dimmed;
     QPointer<ShellLineRun> m_run;

@@ -9,6 +9,7 @@
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/panehost.h"
+#include "mainframe/promptcompletion.h"
 #include "mainframe/promptctl.h"
 #include "mainframe/promptline.h"
 
@@ -429,6 +430,32 @@ private Q_SLOTS:
         execute(QStringLiteral("true hidden"));
         QVERIFY(!ctl->InMode());
         QVERIFY(frame->StatBar()->isHidden());
+    }
+
+    void completionOfTheWordUnderTheCaret()
+    {
+        touch(m_dir->path() + QStringLiteral("/alpha file"));
+        touch(m_dir->path() + QStringLiteral("/beta"));
+        auto frame = makeFrame();
+        PromptController *ctl = frame->Prompt();
+        QLineEdit *edit = prompt(*frame).Box()->lineEdit();
+        QVERIFY(ctl->EnterMode());
+        QTRY_VERIFY(ctl->HasFocus());
+        // Relative to the panel's folder; the chosen name goes in quoted.
+        QTest::keyClicks(edit, QStringLiteral("cat alp"));
+        QTRY_VERIFY_WITH_TIMEOUT(ctl->Completion().IsVisible(), 5000);
+        PaneHost *before = frame->ActivePanel();
+        QVERIFY(frame->RunCommand(cmd::PanelNext));
+        QCOMPARE(edit->text(), QStringLiteral("cat 'alpha file'"));
+        QCOMPARE(frame->ActivePanel(), before);
+        // An absolute word; then Tab with nothing to complete switches panels, the mode stays.
+        QTest::keyClicks(edit, QStringLiteral(" ") + m_dir->path() + QStringLiteral("/be"));
+        QTRY_VERIFY_WITH_TIMEOUT(ctl->Completion().IsVisible(), 5000);
+        QVERIFY(ctl->Completion().AcceptVisible());
+        QCOMPARE(edit->text(), QStringLiteral("cat 'alpha file' ") + m_dir->path() + QStringLiteral("/beta"));
+        QVERIFY(frame->RunCommand(cmd::PanelNext));
+        QVERIFY(frame->ActivePanel() != before);
+        QVERIFY(ctl->InMode());
     }
 
     void clearUndoAndDeleteWord()
