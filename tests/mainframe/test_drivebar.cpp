@@ -218,6 +218,10 @@ private Q_SLOTS:
             QVERIFY(QDir(m_dir->filePath(QStringLiteral("vol/data/deep"))).removeRecursively());
         QCOMPARE(*bar->Target(id, root), pidl(expected));
         QVERIFY(!bar->Target(39030, false)); // no button
+        // The menu is labelled without asking the disk (a volume whose server is gone would hold
+        // it up); the click checks.
+        std::unique_ptr<QMenu> menu(bar->BuildContextMenu(id, nullptr));
+        QCOMPARE(menu->actions().constFirst()->text(), m_dir->filePath(QStringLiteral("vol/data/deep")));
     }
 
     void contextMenuPerKind_data()

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace korv;
@@ -456,6 +457,23 @@ private Q_SLOTS:
         QVERIFY(frame->RunCommand(cmd::PanelNext));
         QVERIFY(frame->ActivePanel() != before);
         QVERIFY(ctl->InMode());
+    }
+
+    void menuHelpGivesThePromptBack()
+    {
+        auto frame = makeFrame();
+        CmdPrompt &pr = prompt(*frame);
+        pr.SetText(QStringLiteral("ls -l"), 3);
+        frame->StatBar()->showMessage(QStringLiteral("Copy the selected files"));
+        QVERIFY(!frame->StatBar()->PromptPane()->isVisible());
+        frame->StatBar()->clearMessage();
+        QVERIFY(frame->StatBar()->PromptPane()->isVisible());
+        QCOMPARE(pr.Text(), QStringLiteral("ls -l"));
+        QCOMPARE(pr.Box()->lineEdit()->cursorPosition(), 3);
+        // The prompt's own controls give no menu help.
+        for (QAction *a : pr.Buttons()->actions())
+            QVERIFY(a->statusTip().isEmpty());
+        QVERIFY(frame->StatBar()->height() >= pr.MinimumBarHeight());
     }
 
     void clearUndoAndDeleteWord()

@@ -14,6 +14,23 @@
 using namespace korv;
 using namespace korv::test;
 
+namespace {
+
+// The main window over the tree's "left" and "right" folders, shown and ready.
+std::unique_ptr<CMainFrame> twoPanels(PanelApp &app, const Tree &t, std::array<ViewFrame *, 2> &panels)
+{
+    auto frame = std::make_unique<CMainFrame>(app, [&](int index, QWidget *parent) {
+        panels[size_t(index)] = new ViewFrame(index, app, parent);
+        panels[size_t(index)]->SetStartupFolder(t.path(index == 0 ? QStringLiteral("left") : QStringLiteral("right")), {});
+        return panels[size_t(index)];
+    });
+    frame->ApplyShowState(CMainFrame::Show::Normal);
+    frame->SetReady();
+    return frame;
+}
+
+} // namespace
+
 class TestPanelKeys : public QObject
 {
     Q_OBJECT
@@ -28,13 +45,8 @@ private Q_SLOTS:
         t.file(QStringLiteral("left/a"));
         t.file(QStringLiteral("left/b"));
         std::array<ViewFrame *, 2> panels{};
-        CMainFrame frame(app, [&](int index, QWidget *parent) {
-            panels[size_t(index)] = new ViewFrame(index, app, parent);
-            panels[size_t(index)]->SetStartupFolder(t.path(index == 0 ? QStringLiteral("left") : QStringLiteral("right")), {});
-            return panels[size_t(index)];
-        });
-        frame.ApplyShowState(CMainFrame::Show::Normal);
-        frame.SetReady();
+        const std::unique_ptr<CMainFrame> window = twoPanels(app, t, panels);
+        CMainFrame &frame = *window;
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         ViewFrame &left = *panels[0];
         QVERIFY(waitListed(left));
@@ -72,13 +84,8 @@ private Q_SLOTS:
         t.file(QStringLiteral("left/a b"));
         t.file(QStringLiteral("left/c"));
         std::array<ViewFrame *, 2> panels{};
-        CMainFrame frame(app, [&](int index, QWidget *parent) {
-            panels[size_t(index)] = new ViewFrame(index, app, parent);
-            panels[size_t(index)]->SetStartupFolder(t.path(index == 0 ? QStringLiteral("left") : QStringLiteral("right")), {});
-            return panels[size_t(index)];
-        });
-        frame.ApplyShowState(CMainFrame::Show::Normal);
-        frame.SetReady();
+        const std::unique_ptr<CMainFrame> window = twoPanels(app, t, panels);
+        CMainFrame &frame = *window;
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         ViewFrame &left = *panels[0];
         QVERIFY(waitListed(left));
