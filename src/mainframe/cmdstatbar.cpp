@@ -3,6 +3,7 @@
 #include "companion/regkey.h"
 #include "companion/shell/volumes.h"
 #include "companion/shell/volumetable.h"
+#include "mainframe/cmdprompt.h"
 #include "mainframe/commands.h"
 #include "mainframe/freespace.h"
 #include "mainframe/indicatortexts.h"
@@ -72,7 +73,13 @@ CmdStatBar::CmdStatBar(AppOpts &opts, Hooks hooks, QWidget *parent)
     m_promptPane->setObjectName(QStringLiteral("PromptPane"));
     auto *promptLayout = new QHBoxLayout(m_promptPane);
     promptLayout->setContentsMargins(0, 0, 0, 0);
+    m_prompt = new CmdPrompt([this](int id) {
+        if (m_hooks.postCommand)
+            m_hooks.postCommand(id);
+    }, m_promptPane);
+    promptLayout->addWidget(m_prompt);
     addWidget(m_promptPane, 1);
+    setMinimumHeight(m_prompt->MinimumBarHeight());
 
     RegKey key;
     if (key.Open(kBarsKey)) {
@@ -271,9 +278,39 @@ void CmdStatBar::applyPendingWidths()
     m_pendingWidths.clear();
 }
 
+QString CmdStatBar::PromptText() const
+{
+    return m_prompt->Text();
+}
+
+void CmdStatBar::ShowForPrompt(bool show)
+{
+    if (show) {
+        m_shownForPrompt = !m_userVisible;
+        if (m_shownForPrompt)
+            setVisible(true);
+        return;
+    }
+    if (m_shownForPrompt && !m_userVisible)
+        setVisible(false);
+    m_shownForPrompt = false;
+}
+
+void CmdStatBar::changeEvent(QEvent *event)
+{
+    // The prompt follows the bar's font and colours (a theme or font change of the desktop).
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+        m_prompt->setFont(font());
+        m_prompt->ApplyBarLook();
+        setMinimumHeight(m_prompt->MinimumBarHeight());
+    }
+    QStatusBar::changeEvent(event);
+}
+
 void CmdStatBar::SetUserVisible(bool visible)
 {
     m_userVisible = visible;
+    m_shownForPrompt = false;
     setVisible(visible);
     RegKey key;
     if (key.Create(kBarsKey))

@@ -20,11 +20,12 @@ class QTimer;
 namespace korv {
 
 class AppOpts;
+class CmdPrompt;
 class FreeSpaceProbe;
 class PaneHost;
 
-// The main window's status bar: a first, stretching pane that will hold the command prompt and
-// shows the menu items' help meanwhile, and to its right the indicators the user chose
+// The main window's status bar: a first, stretching pane that holds the command prompt and gives
+// way to the menu items' help while a menu is open, and to its right the indicators the user chose
 // (`Settings` bits 8 to 15; bit 0 shortens their texts).
 class CmdStatBar : public QStatusBar
 {
@@ -60,6 +61,9 @@ public:
 
     // Pane 0: it stretches, and is hidden while a menu item's help is shown.
     QWidget *PromptPane() const { return m_promptPane; }
+    // The command prompt in pane 0, and its text (for Enter in a panel and the clipboard commands).
+    CmdPrompt *Prompt() const { return m_prompt; }
+    QString PromptText() const;
 
     // Forgets the cached free space, builds the panes from the bits and fills them.
     void RebuildIndicators();
@@ -74,6 +78,9 @@ public:
     // Whether the user wants the bar shown (remembered across sessions).
     bool IsUserVisible() const { return m_userVisible; }
     void SetUserVisible(bool visible);
+    // Shown for prompt mode only, or hidden again afterwards; the user's choice stays as it was.
+    void ShowForPrompt(bool show);
+    bool IsShownForPrompt() const { return m_shownForPrompt; }
 
     // The context menu (Indicators and the show/hide items of the bars); the caller owns it.
     QMenu *BuildContextMenu(QWidget *parent);
@@ -86,6 +93,7 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct Pane
@@ -106,6 +114,8 @@ private:
     AppOpts &m_opts;
     Hooks m_hooks;
     QWidget *m_promptPane = nullptr;
+    CmdPrompt *m_prompt = nullptr;
+    bool m_shownForPrompt = false;
     QList<Pane> m_panes;
     // Widths a text needed beyond its pane, applied at the end of an update pass.
     QHash<int, int> m_pendingWidths;

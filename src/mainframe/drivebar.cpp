@@ -184,9 +184,11 @@ void DriveBar::Fill()
         // "/" as a name says little and is easily lost: the root volume goes by its own name.
         const QString label = VisibleName(v.mount.mountPoint == "/" ? v.displayName : DriveShortName(v.mount.mountPoint));
         auto *w = new DriveButtonWidget(label, m_font, image, this);
-        w->setIcon(QIcon::fromTheme(DriveIconName(img), QIcon::fromTheme(QStringLiteral("drive-harddisk"))));
+        const QString symbolic = DriveIconName(img) + QStringLiteral("-symbolic");
+        w->setIcon(flat && QIcon::hasThemeIcon(symbolic)
+                       ? QIcon::fromTheme(symbolic)
+                       : QIcon::fromTheme(DriveIconName(img), QIcon::fromTheme(QStringLiteral("drive-harddisk"))));
         w->setIconSize(QSize(image, image));
-        w->setAutoRaise(flat);
         w->setCheckable(true);
         w->setFocusPolicy(Qt::NoFocus);
         const int cmd = *id;
@@ -197,6 +199,8 @@ void DriveBar::Fill()
             Q_EMIT buttonCommand(cmd, mods & Qt::ShiftModifier, mods & Qt::AltModifier);
         });
         QAction *action = addWidget(w);
+        // After adding: the tool bar makes every tool button it takes raise on hover.
+        w->setAutoRaise(flat);
         m_buttons.push_back(Button{v, img, *root, *root, w, action});
         w->setToolTip(ButtonText(cmd));
         w->setStatusTip(ButtonText(cmd));
@@ -290,6 +294,18 @@ std::optional<PIDL> DriveBar::Target(int id, bool root) const
     if (!path.isEmpty() && QFileInfo(path).isDir())
         return b->remembered;
     return b->root;
+}
+
+std::optional<PIDL> DriveBar::RememberedFolder(int id) const
+{
+    if (m_targetSource && m_targetSource != this) {
+        if (std::optional<PIDL> target = m_targetSource->RememberedFolder(id))
+            return target;
+    }
+    const Button *b = ButtonOf(id);
+    if (!b)
+        return std::nullopt;
+    return b->remembered.isDesktop() ? b->root : b->remembered;
 }
 
 QString DriveBar::ButtonText(int id) const

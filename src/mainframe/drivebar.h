@@ -117,6 +117,9 @@ public:
     // Where button `id` leads: the drive's root with `root`, else the remembered folder while it
     // exists, else the root. Nothing for a number that has no button.
     std::optional<PIDL> Target(int id, bool root) const;
+    // The remembered folder as it stands, without asking the disk whether it still exists (a
+    // volume whose server is gone would hold up whoever asks); the click checks.
+    std::optional<PIDL> RememberedFolder(int id) const;
     // A panel's bar in the main window leads where the main bar does: the main bar's buttons
     // remember the folders of whichever panel was active, which is where its commands go.
     void SetTargetSource(DriveBar *bar) { m_targetSource = bar; }
@@ -132,9 +135,12 @@ public:
     // Carries out a chosen menu item of button `id`.
     void RunMenuItem(int id, int item);
 
-    // Ejects the drive of button `id` (removable media and discs only); false when it was refused
-    // or failed.
+    // Ejects the drive of button `id` (removable media and discs only). The programs that do it
+    // run off the user-interface thread (writing buffers out can take a minute); `ejectFinished`
+    // tells how it ended. False when it was refused at once (not ejectable, no device, one eject
+    // already under way).
     bool Eject(int id);
+    bool IsEjecting() const { return m_ejecting; }
 
 Q_SIGNALS:
     // A button was clicked, or a menu item asked for a button command with flags.
@@ -144,6 +150,8 @@ Q_SIGNALS:
     // The drive properties were asked for; with nobody listening the bar shows them itself.
     void propertiesRequested(const PIDL &root);
     void filled();
+    // An eject has ended: the volume is off the system, or it is still there (in use, refused).
+    void ejectFinished(bool ejected);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -155,7 +163,9 @@ private:
     void storeRemembered(const Button &b) const;
     void post(int id);
     QAction *runMenu(QMenu *menu, const QPoint &pos);
-    QString runProgram(const QStringList &argv) const;
+    static QString runProgramDirectly(const QStringList &argv);
+    void startEject(const Volume &volume);
+    void ejectStepsEnded(const Volume &volume, const QString &unmountError, const QString &finishError);
     Button *buttonOf(int id);
 
     AppOpts &m_opts;
@@ -171,6 +181,7 @@ private:
     std::function<void(int)> m_post;
     std::function<QAction *(QMenu *, const QPoint &)> m_runMenu;
     ProgramRunner m_runProgram;
+    bool m_ejecting = false;
 };
 
 } // namespace korv

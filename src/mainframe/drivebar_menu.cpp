@@ -9,12 +9,16 @@
 #include "settings/appopts.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QPointer>
 #include <QFile>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QToolButton>
+
+#include <thread>
 
 namespace korv {
 
@@ -46,7 +50,7 @@ QMenu *DriveBar::BuildContextMenu(int id, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     if (const Button *b = ButtonOf(id)) {
-        const PIDL target = *Target(id, false);
+        const PIDL target = RememberedFolder(id).value_or(b->root);
         const bool rootDiffers = PIDL::CompareAbs(target, b->root) != 0;
         const QString name = DriveShortName(b->volume.mount.mountPoint);
         menu->setDefaultAction(addItem(menu, pathText(target), id));
@@ -130,10 +134,8 @@ void DriveBar::RunMenuItem(int id, int item)
     }
 }
 
-QString DriveBar::runProgram(const QStringList &argv) const
+QString DriveBar::runProgramDirectly(const QStringList &argv)
 {
-    if (m_runProgram)
-        return m_runProgram(argv);
     const QString program = QStandardPaths::findExecutable(argv.value(0));
     if (program.isEmpty())
         return QStringLiteral("%1: not installed").arg(argv.value(0));
@@ -155,7 +157,7 @@ QString DriveBar::runProgram(const QStringList &argv) const
 bool DriveBar::Eject(int id)
 {
     const Button *found = ButtonOf(id);
-    if (!found || (found->volume.type != DriveType::Removable && found->volume.type != DriveType::CdRom))
+    if (m_ejecting || !found || (found->volume.type != DriveType::Removable && found->volume.type != DriveType::CdRom))
         return false;
     const Volume volume = found->volume;
     const QString name = DriveShortName(volume.mount.mountPoint);
@@ -167,38 +169,74 @@ bool DriveBar::Eject(int id)
         return false;
     }
     Q_EMIT aboutToEject(volume.mount.mountPoint);
-
-    QPointer<QToolButton> button = found->widget;
-    for (;;) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const QString error = runProgram({QStringLiteral("udisksctl"), QStringLiteral("unmount"), QStringLiteral("-b"), device});
-        if (error.isEmpty()) {
-            // The volume is off the file system now; powering off or opening the tray is the
-            // finishing touch, and a device that cannot do it is still safe to take out.
-            if (volume.type == DriveType::CdRom)
-                runProgram({QStringLiteral("eject"), device});
-            else
-                runProgram({QStringLiteral("udisksctl"), QStringLiteral("power-off"), QStringLiteral("-b"), device});
-        }
-        QApplication::restoreOverrideCursor();
-        if (error.isEmpty())
-            break;
-        if (error.endsWith(QLatin1String(": not installed"))) {
-            MsgFmt(window(), IDS_DRIVE_EJECT_FAILED, MB_OK | MB_ICONWARNING, {name, error});
-            return false;
-        }
-        // In use (or refused): offer to try again once whoever holds it has let go.
-        QMenu retry(this);
-        retry.addAction(QIcon::fromTheme(QStringLiteral("media-eject")), driveText(IDS_DRIVE_IN_USE_RETRY, name))->setData(1);
-        retry.actions().constFirst()->setToolTip(error);
-        const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
-        QAction *chosen = runMenu(&retry, at);
-        if (!chosen)
-            return false;
-    }
-    if (!m_mounts)
-        Fill();
+    startEject(volume);
     return true;
+}
+
+void DriveBar::startEject(const Volume &volume)
+{
+    m_ejecting = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString device = QFile::decodeName(volume.mount.source);
+    const bool disc = volume.type == DriveType::CdRom;
+    const ProgramRunner run = m_runProgram ? m_runProgram : ProgramRunner(&DriveBar::runProgramDirectly);
+    QPointer<DriveBar> self(this);
+    // The window keeps drawing and answering while the volume's buffers are written out.
+    std::thread([self, run, device, disc, volume] {
+        const QString unmountError = run({QStringLiteral("udisksctl"), QStringLiteral("unmount"), QStringLiteral("-b"), device});
+        QString finishError;
+        if (unmountError.isEmpty()) {
+            // Off the file system now: opening the tray or powering off finishes the job.
+            finishError = disc ? run({QStringLiteral("eject"), device})
+                               : run({QStringLiteral("udisksctl"), QStringLiteral("power-off"), QStringLiteral("-b"), device});
+        }
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(app, [self, volume, unmountError, finishError] {
+            if (self)
+                self->ejectStepsEnded(volume, unmountError, finishError);
+            else
+                QApplication::restoreOverrideCursor();
+        }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void DriveBar::ejectStepsEnded(const Volume &volume, const QString &unmountError, const QString &finishError)
+{
+    QApplication::restoreOverrideCursor();
+    m_ejecting = false;
+    const QString name = DriveShortName(volume.mount.mountPoint);
+    if (unmountError.isEmpty()) {
+        // A stick that cannot be powered off is still safe to take out; a tray that stays shut
+        // leaves the disc where the user cannot take it, so that is said.
+        if (volume.type == DriveType::CdRom && !finishError.isEmpty())
+            MsgFmt(window(), IDS_DRIVE_EJECT_FAILED, MB_OK | MB_ICONWARNING, {name, finishError});
+        if (!m_mounts)
+            Fill();
+        Q_EMIT ejectFinished(true);
+        return;
+    }
+    if (unmountError.endsWith(QLatin1String(": not installed"))) {
+        MsgFmt(window(), IDS_DRIVE_EJECT_FAILED, MB_OK | MB_ICONWARNING, {name, unmountError});
+        Q_EMIT ejectFinished(false);
+        return;
+    }
+    // In use (or refused): offer to try again once whoever holds it has let go.
+    QMenu retry(this);
+    retry.addAction(QIcon::fromTheme(QStringLiteral("media-eject")), driveText(IDS_DRIVE_IN_USE_RETRY, name))->setData(1);
+    retry.actions().constFirst()->setToolTip(unmountError);
+    const Button *b = nullptr;
+    for (const Button &candidate : m_buttons) {
+        if (candidate.volume.mount.mountPoint == volume.mount.mountPoint)
+            b = &candidate;
+    }
+    const QPoint at = b && b->widget ? b->widget->mapToGlobal(QPoint(0, b->widget->height())) : QCursor::pos();
+    if (runMenu(&retry, at)) {
+        startEject(volume);
+        return;
+    }
+    Q_EMIT ejectFinished(false);
 }
 
 } // namespace korv

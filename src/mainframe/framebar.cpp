@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QIconEngine>
+#include <QLayout>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -128,12 +130,23 @@ QIcon fadedWhenDisabled(const QIcon &icon)
 
 } // namespace
 
-QIcon BarButtonIcon(int command)
+QIcon BarButtonIcon(int command, bool flatImages)
 {
     const BarButtonDef *def = FindBarButton(command);
     if (!def)
         return {};
     ensureIconTheme();
+    if (flatImages) {
+        for (const char *name : def->themeNames) {
+            if (!name)
+                continue;
+            QString symbolic = QLatin1String(name);
+            if (!symbolic.endsWith(QLatin1String("-symbolic")))
+                symbolic += QLatin1String("-symbolic");
+            if (QIcon::hasThemeIcon(symbolic))
+                return fadedWhenDisabled(QIcon::fromTheme(symbolic));
+        }
+    }
     for (const char *name : def->themeNames) {
         // Only an exact name counts: the theme lookup would otherwise fall back to a shorter,
         // unrelated name ("view-filter" to "view").
@@ -253,6 +266,8 @@ void FrameBar::ApplyLayout(const BarLayout &layout)
             if (!def)
                 continue;
             auto *button = new BarButton(command, def->dropDown, this);
+            if (m_flatImages)
+                button->setIcon(BarButtonIcon(command, true));
             button->setIconSize(iconSize());
             connect(button, &QToolButton::clicked, this, [this, button, command] {
                 serve(command, m_commandSink, button->ClickModifiers());
@@ -264,6 +279,15 @@ void FrameBar::ApplyLayout(const BarLayout &layout)
     sizeButtons();
     RefreshStates();
     Q_EMIT layoutApplied();
+}
+
+void FrameBar::SetImageStyle(bool flat)
+{
+    if (flat == m_flatImages)
+        return;
+    m_flatImages = flat;
+    for (BarButton *button : findChildren<BarButton *>())
+        button->setIcon(BarButtonIcon(button->Command(), flat));
 }
 
 BarLayout FrameBar::Layout() const
@@ -309,6 +333,16 @@ void FrameBar::ResetLayout()
 
 void FrameBar::Customize()
 {
+    // A floating bar is docked first: the dialog belongs to the window, and the buttons the user
+    // arranges are seen where they will stay.
+    if (isFloating()) {
+        if (auto *frame = qobject_cast<QMainWindow *>(parentWidget())) {
+            frame->addToolBar(Qt::TopToolBarArea, this);
+            show();
+            if (frame->layout())
+                frame->layout()->activate();
+        }
+    }
     DlgCustomizeBar dialog(*this, window());
     dialog.exec();
 }

@@ -26,7 +26,9 @@ struct BarButtonDef
 
 std::span<const BarButtonDef> BarButtons();
 const BarButtonDef *FindBarButton(int command);
-QIcon BarButtonIcon(int command);
+// The button's image in one of the two styles: flat (the theme's symbolic, one-colour images) or
+// full colour.
+QIcon BarButtonIcon(int command, bool flatImages = false);
 // The text the customize dialog lists a button under: the third part of the command's string.
 QString BarButtonText(int command);
 
@@ -92,6 +94,9 @@ public:
     void Customize();
 
     BarButton *Button(int command) const;
+    // The image style of the buttons (`Settings` bit 1 off: flat); the buttons take it at once.
+    void SetImageStyle(bool flat);
+    bool FlatImages() const { return m_flatImages; }
     // Where a menu of a button drops down (global); nothing when the bar does not show the button.
     std::optional<QPoint> BelowButton(int command) const;
 
@@ -123,6 +128,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    bool m_flatImages = false;
     void serve(int command, const std::function<void(int)> &sink, Qt::KeyboardModifiers modifiers = {});
     void sizeButtons();
 

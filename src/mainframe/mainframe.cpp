@@ -17,6 +17,7 @@
 #include "mainframe/panehost.h"
 #include "mainframe/panellayout.h"
 #include "mainframe/placement.h"
+#include "mainframe/promptctl.h"
 #include "mainframe/runningops.h"
 #include "mainframe/strids.h"
 #include "mainframe/toolcmds.h"
@@ -199,6 +200,10 @@ bool CMainFrame::SetActivePanel(PaneHost *panel, bool takeFocus, bool byUser)
 {
     if (!panel)
         return false;
+    // In prompt mode the prompt keeps the focus; the mode goes on with the other panel dimmed.
+    const bool promptMode = m_prompt && m_prompt->InMode();
+    if (promptMode)
+        takeFocus = false;
     if (panel == m_active) {
         if (takeFocus)
             panel->SetActive(true, true);
@@ -213,6 +218,8 @@ bool CMainFrame::SetActivePanel(PaneHost *panel, bool takeFocus, bool byUser)
     m_active = panel;
     old->SetActive(false, false);
     panel->SetActive(true, takeFocus);
+    if (promptMode)
+        m_prompt->PanelSwitched(old, panel);
     if (m_app.Opts().opts3().IsOn(AppOpts3::ShowActiveFolderInTitle))
         UpdateTitle();
     Q_EMIT activePanelChanged();
@@ -259,9 +266,9 @@ void CMainFrame::ApplySettings()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_statBar)
         m_statBar->RebuildIndicators();
-    // The drive bars take their labels' font and their buttons from the settings as they fill.
-    for (DriveBar *bar : findChildren<DriveBar *>())
-        bar->Fill();
+    // The drive bars take their labels' font and their buttons from the settings as they fill; the
+    // tool bars their image style and size.
+    RebuildBars(*this);
     applyFontAndColors();
     for (ToolWindow *t : m_windows.ToolWindows(this))
         t->ApplySettings();
@@ -501,6 +508,8 @@ void CMainFrame::installKeys()
 {
     KeyDispatcher::Hooks hooks;
     hooks.context = [this] {
+        if (m_prompt && m_prompt->InMode() && m_prompt->HasFocus())
+            return keys::KeyContext::Prompt;
         if (m_active && m_active->IsRenaming())
             return keys::KeyContext::InPlaceEdit;
         if (m_active && m_active->IsEditingTitle())

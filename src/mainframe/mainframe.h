@@ -25,6 +25,7 @@ class MainMenu;
 class NotificationIcon;
 class PaneHost;
 class PanelLayout;
+class PromptController;
 class RunningOperations;
 class ToolCommands;
 
@@ -84,6 +85,8 @@ public:
     CommandRouter &Router() { return m_router; }
     // The status bar with the indicators (and, later, the command prompt).
     CmdStatBar *StatBar() const { return m_statBar; }
+    // The command prompt's commands and prompt mode.
+    PromptController *Prompt() const { return m_prompt; }
     MainMenu &Menu() { return *m_menu; }
     // The split buttons at the right end of the menu bar.
     CCtrlBtnWnd *CaptionButtons() const { return m_captionButtons; }
@@ -183,6 +186,7 @@ private:
     QToolBar *m_mainToolBar = nullptr;
     QToolBar *m_driveBar = nullptr;
     CmdStatBar *m_statBar = nullptr;
+    PromptController *m_prompt = nullptr;
     CCtrlBtnWnd *m_captionButtons = nullptr;
 };
 

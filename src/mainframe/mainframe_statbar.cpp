@@ -4,6 +4,7 @@
 #include "mainframe/commands.h"
 #include "mainframe/dlgindicators.h"
 #include "mainframe/mainframe.h"
+#include "mainframe/promptctl.h"
 #include "settings/appopts.h"
 
 #include <QGuiApplication>
@@ -22,8 +23,12 @@ public:
     {
         switch (id) {
         case cmd::StatusbarShow:
-            if (!m_frame.PolicyOn("DisableMenuViewStatusbarShow", true))
-                m_bar.SetUserVisible(!m_bar.IsUserVisible());
+            if (m_frame.PolicyOn("DisableMenuViewStatusbarShow", true))
+                return true;
+            // The prompt cannot stay worked in on a bar that goes away.
+            if (m_bar.IsUserVisible() && m_frame.Prompt())
+                m_frame.Prompt()->LeaveMode(true);
+            m_bar.SetUserVisible(!m_bar.IsUserVisible());
             return true;
         case cmd::StatusbarIndicators:
             if (!m_frame.PolicyOn("DisableMenuViewStatusbarIndicators", true))
@@ -77,6 +82,11 @@ void CMainFrame::createStatusBar()
     setStatusBar(m_statBar);
     m_statBar->setVisible(m_statBar->IsUserVisible());
     AddCommandPart(std::make_unique<StatBarCommands>(*this, *m_statBar));
+    auto prompt = std::make_unique<PromptController>(*this, *m_statBar);
+    m_prompt = prompt.get();
+    // First in line only while the prompt is worked in; its commands also reach it from the menus.
+    m_router.SetPrompt([this]() -> CmdTarget * { return m_prompt && m_prompt->HasFocus() ? m_prompt : nullptr; });
+    AddCommandPart(std::move(prompt));
 }
 
 } // namespace korv

@@ -2,12 +2,14 @@
 #include "mainframe/appservices.h"
 #include "mainframe/cmdtarget.h"
 #include "mainframe/commands.h"
+#include "mainframe/drivebar.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/panehost.h"
 #include "mainframe/paneltbar.h"
 #include "settings/appopts.h"
 
 #include <QContextMenuEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QTimer>
 
@@ -72,13 +74,7 @@ private:
         const quint32 size = quint32(id - (panel ? 39073 : 39070));
         // Kept with the other settings, which are written at exit.
         m_frame.App().Opts().SetNum(panel ? AppOpts::PanelToolbarSize : AppOpts::ToolbarSize, size);
-        const int pixels = CToolBar2::ImageSizeFor(size);
-        if (!panel) {
-            m_bar.SetImageSize(pixels);
-            return;
-        }
-        for (CPanelTBar *bar : m_frame.findChildren<CPanelTBar *>())
-            bar->SetImageSize(pixels);
+        RebuildBars(m_frame, !panel, panel);
     }
 
     CMainFrame &m_frame;
@@ -101,6 +97,7 @@ CMainTBar::CMainTBar(CMainFrame &frame)
     // The saved bar layout finds the bar by this name.
     setObjectName(QStringLiteral("Toolbar"));
     SetImageSize(ImageSizeFor(frame.App().Opts().Num(AppOpts::ToolbarSize)));
+    SetImageStyle(!frame.App().Opts().IsOn(AppOpts::ToolbarNotFlat));
     SetCommandSink([&frame](int command) { frame.RunCommand(command); });
     SetDropDownSink([&frame](int button) {
         if (const int command = DropDownCommand(button))
@@ -149,6 +146,36 @@ void CMainTBar::contextMenuEvent(QContextMenuEvent *event)
 std::unique_ptr<CmdTarget> MakeToolbarCommands(CMainFrame &frame, CMainTBar &bar)
 {
     return std::make_unique<ToolbarCommands>(frame, bar);
+}
+
+void RebuildBars(CMainFrame &frame, bool mainBars, bool panelBars)
+{
+    const AppOpts &opts = frame.App().Opts();
+    const bool flat = !opts.IsOn(AppOpts::ToolbarNotFlat);
+    if (mainBars) {
+        for (CMainTBar *bar : frame.findChildren<CMainTBar *>()) {
+            bar->SetImageStyle(flat);
+            bar->SetImageSize(CToolBar2::ImageSizeFor(opts.Num(AppOpts::ToolbarSize)));
+        }
+    }
+    if (panelBars) {
+        for (CPanelTBar *bar : frame.findChildren<CPanelTBar *>()) {
+            bar->SetImageStyle(flat);
+            bar->SetImageSize(CToolBar2::ImageSizeFor(opts.Num(AppOpts::PanelToolbarSize)));
+        }
+    }
+    // The drive bars of the same place take their sizes and images as they fill.
+    for (DriveBar *bar : frame.findChildren<DriveBar *>()) {
+        if (bar->IsPanelBar() ? panelBars : mainBars)
+            bar->Fill();
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (PaneHost *pane = frame.PanelAt(i); pane && pane->layout())
+            pane->layout()->activate();
+    }
+    if (frame.layout())
+        frame.layout()->activate();
+    frame.update();
 }
 
 void RefreshAfterBarChange(CMainFrame &frame)

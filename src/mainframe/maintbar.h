@@ -37,6 +37,11 @@ private:
 // sizes of the main (39070-39072) and panel (39073-39075) tool bars.
 std::unique_ptr<CmdTarget> MakeToolbarCommands(CMainFrame &frame, CMainTBar &bar);
 
+// The images and sizes of the tool bars and drive bars from the settings (`Settings` bit 1, the
+// button sizes), then the panels and the window laid out again: after a size command, and after
+// the Options dialog or another instance changed the settings.
+void RebuildBars(CMainFrame &frame, bool mainBars = true, bool panelBars = true);
+
 // After a bar changed its buttons: both panels refresh when the option asks for it after changes
 // to the panels, the window is redrawn otherwise.
 void RefreshAfterBarChange(CMainFrame &frame);

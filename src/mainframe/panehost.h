@@ -66,6 +66,16 @@ public:
     // edit box keeps its keys.
     virtual bool IsEditingTitle() const { return false; }
 
+    // What the command prompt takes of the panel: the paths of the selected objects in the order
+    // shown (raw bytes; empty for objects without a path), stepping the selection to the previous
+    // or next object, and whether the panel is the focus of work (off while the prompt is, which
+    // dims its selection).
+    virtual QList<QByteArray> SelectedPaths() const { return {}; }
+    virtual bool StepSelection(bool forward) { Q_UNUSED(forward) return false; }
+    virtual void SetWorkFocus(bool focused) { Q_UNUSED(focused) }
+    // Whether the panel shows a folder of the file system (the prompt's inserts need one).
+    virtual bool ShowsFileSystem() const { return false; }
+
 Q_SIGNALS:
     // The user clicked into or focused the panel: it asks to become the active one.
     void activationRequested();

@@ -23,6 +23,7 @@ CPanelTBar::CPanelTBar(AppServices &app, QWidget *parent)
     setMovable(false);
     setFloatable(false);
     SetImageSize(ImageSizeFor(app.Opts().Num(AppOpts::PanelToolbarSize)));
+    SetImageStyle(!app.Opts().IsOn(AppOpts::ToolbarNotFlat));
     Initialise(QStringLiteral("PanelToolBar"), DefaultButtons(), 39451);
 }
 

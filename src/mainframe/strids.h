@@ -19,6 +19,9 @@ enum MainframeStrId : int {
     IDS_NET_DISCONNECT_LABEL = 9412,
     IDS_TRAY_RESTORE = 9413,
     IDS_TRAY_EXIT = 9414,
+    IDS_PROMPT_RUN_FAILED = 9415,
+    IDS_PROMPT_NOT_INSERTED = 9416,
+    IDS_PROMPT_CD_FAILED = 9417,
 };
 
 } // namespace korv

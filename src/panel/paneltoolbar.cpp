@@ -5,6 +5,7 @@
 #include "mainframe/appservices.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
+#include "mainframe/promptctl.h"
 #include "mainframe/maintbar.h"
 #include "mainframe/paneltbar.h"
 #include "panel/navmenus.h"
@@ -96,7 +97,16 @@ void PanelToolbarPart::saveShown() const
 
 bool PanelToolbarPart::activate()
 {
-    if (Panel().IsActive() || !Panel().MainFrame())
+    CMainFrame *frame = Panel().MainFrame();
+    if (!frame)
+        return true;
+    // In prompt mode no panel is the one worked in, so the menu would describe none: the click
+    // makes this panel the one, and the mode ends.
+    if (frame->Prompt() && frame->Prompt()->InMode()) {
+        frame->Prompt()->LeaveMode(false);
+        return frame->SetActivePanel(&Panel(), true, true);
+    }
+    if (Panel().IsActive())
         return true;
     Q_EMIT Panel().activationRequested();
     return Panel().IsActive();

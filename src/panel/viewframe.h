@@ -56,6 +56,10 @@ public:
     bool OnUpdateCommand(int id, CmdState &state) override;
     bool IsRenaming() const override { return m_view->isRenaming(); }
     bool IsEditingTitle() const override;
+    QList<QByteArray> SelectedPaths() const override;
+    bool StepSelection(bool forward) override;
+    void SetWorkFocus(bool focused) override;
+    bool ShowsFileSystem() const override { return m_fileSystem; }
 
     // --- Folder ----------------------------------------------------------------------------
     // Creates the first view, once; runs by itself at the first show or event-loop pass.

@@ -9,6 +9,8 @@
 #include "companion/shell/specialfolders.h"
 #include "companion/shell/volumes.h"
 #include "mainframe/appservices.h"
+#include "mainframe/cmdstatbar.h"
+#include "mainframe/mainframe.h"
 #include "panel/log.h"
 #include "panel/menuprefix.h"
 #include "settings/appopts.h"
@@ -17,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListView>
+#include <QTreeView>
 #include <QMenu>
 #include <QPointer>
 #include <QStandardPaths>
@@ -106,6 +110,36 @@ bool ViewFrame::runSelected(const ShellDataObject &items, bool elevated)
     return failures.isEmpty();
 }
 
+// --- What the command prompt takes --------------------------------------------------------------
+
+QList<QByteArray> ViewFrame::SelectedPaths() const
+{
+    if (!HasView())
+        return {};
+    return m_view->itemDataObject(1).nativePaths();
+}
+
+bool ViewFrame::StepSelection(bool forward)
+{
+    return HasView() && m_view->selectNextItem(forward);
+}
+
+void ViewFrame::SetWorkFocus(bool focused)
+{
+    // While the prompt is worked in, the selection is drawn as in a window without the focus, so
+    // the eye goes to the prompt; the colours the user chose for text and background stay.
+    for (QWidget *w : {static_cast<QWidget *>(m_view->detailsView()), static_cast<QWidget *>(m_view->listView())}) {
+        if (!w)
+            continue;
+        QPalette pal = w->palette();
+        const QPalette::ColorGroup from = focused ? QPalette::Active : QPalette::Inactive;
+        const QPalette base = QApplication::palette(w);
+        for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+            pal.setColor(QPalette::Active, role, base.color(from, role));
+        w->setPalette(pal);
+    }
+}
+
 // --- History menus -------------------------------------------------------------------------------
 
 QMenu *ViewFrame::BuildHistoryMenu(QWidget *parent)
@@ -189,6 +223,13 @@ bool ViewFrame::OnCommand(int id)
     case 38101:
     case 32802:
         OpenSelection();
+        return true;
+    case 32801:
+        // Enter: a line waiting in the command prompt is worked on there, else the selection opens.
+        if (CMainFrame *frame = mainFrame(); frame && frame->StatBar() && !frame->StatBar()->PromptText().isEmpty())
+            post(38301);
+        else
+            OpenSelection();
         return true;
     case 38102:
     case 38120:
@@ -287,6 +328,7 @@ bool ViewFrame::OnUpdateCommand(int id, CmdState &state)
     case 110:
     case 38101:
     case 32802:
+    case 32801:
         state.enabled = HasView();
         return true;
     case 38102:

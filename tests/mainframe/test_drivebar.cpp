@@ -8,7 +8,10 @@
 #include "mainframe/mainframe.h"
 #include "mainframe/panehost.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -215,6 +218,10 @@ private Q_SLOTS:
             QVERIFY(QDir(m_dir->filePath(QStringLiteral("vol/data/deep"))).removeRecursively());
         QCOMPARE(*bar->Target(id, root), pidl(expected));
         QVERIFY(!bar->Target(39030, false)); // no button
+        // The menu is labelled without asking the disk (a volume whose server is gone would hold
+        // it up); the click checks.
+        std::unique_ptr<QMenu> menu(bar->BuildContextMenu(id, nullptr));
+        QCOMPARE(menu->actions().constFirst()->text(), m_dir->filePath(QStringLiteral("vol/data/deep")));
     }
 
     void contextMenuPerKind_data()
@@ -331,7 +338,10 @@ private Q_SLOTS:
             ran.append(argv);
             return QString();
         });
+        QSignalSpy finished(bar.get(), &DriveBar::ejectFinished);
         QVERIFY(bar->Eject(idOf(mounts(), "/media/me/STICK")));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
         QCOMPARE(leaving.size(), 1);
         QCOMPARE(leaving.at(0).at(0).toByteArray(), QByteArray("/media/me/STICK"));
         const QList<QStringList> expected = {
@@ -362,9 +372,62 @@ private Q_SLOTS:
             offered.append(menu->actions().constFirst()->text());
             return retry ? menu->actions().constFirst() : nullptr;
         });
-        QCOMPARE(bar->Eject(idOf(mounts(), "/mnt/cd")), retry);
+        QSignalSpy finished(bar.get(), &DriveBar::ejectFinished);
+        QVERIFY(bar->Eject(idOf(mounts(), "/mnt/cd")));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), retry);
         QCOMPARE(offered, QStringList{QStringLiteral("Drive cd: is in use. Retry eject...")});
         QCOMPARE(unmounts, retry ? 2 : 1);
+    }
+
+    void ejectKeepsTheWindowResponsive()
+    {
+        // A udisksctl that takes its time, as one writing a full stick's buffers does.
+        QTemporaryDir bin;
+        QFile fake(bin.filePath(QStringLiteral("udisksctl")));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\nsleep 1\n");
+        fake.close();
+        fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+        auto bar = makeBar();
+        QSignalSpy finished(bar.get(), &DriveBar::ejectFinished);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(bar->Eject(idOf(mounts(), "/media/me/STICK")));
+        QVERIFY(clock.elapsed() < 500);
+        QVERIFY(bar->IsEjecting());
+        QCOMPARE(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor, Qt::WaitCursor);
+        // The event loop runs meanwhile: a timer fires long before the eject is done.
+        bool ticked = false;
+        QTimer::singleShot(20, this, [&] { ticked = finished.isEmpty(); });
+        QVERIFY(finished.wait(10000));
+        qputenv("PATH", oldPath);
+        QVERIFY(ticked);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(!bar->IsEjecting());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void stuckTrayIsReported()
+    {
+        auto bar = makeBar();
+        bar->SetProgramRunner([](const QStringList &argv) {
+            return argv.value(0) == QLatin1String("eject") ? QStringLiteral("tray stuck") : QString();
+        });
+        QStringList texts;
+        setMsgResponder([&](const MsgRequest &r) {
+            texts.append(r.text);
+            return IDOK;
+        });
+        QSignalSpy finished(bar.get(), &DriveBar::ejectFinished);
+        QVERIFY(bar->Eject(idOf(mounts(), "/mnt/cd")));
+        QVERIFY(finished.wait(5000));
+        setMsgResponder({});
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts.first().contains(QStringLiteral("tray stuck")));
     }
 
     void ejectNeedsBlockDevice()

@@ -5,6 +5,7 @@
 #include "mainframe/cmdtable.h"
 #include "mainframe/commands.h"
 #include "mainframe/dlgcustomizebar.h"
+#include "mainframe/drivebar.h"
 #include "mainframe/framebar.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/maintbar.h"
@@ -159,10 +160,14 @@ private Q_SLOTS:
         for (int command : {38102, 39401})
             QVERIFY(bar->Button(command)->popupMode() != QToolButton::MenuButtonPopup);
         // Tool tip and customize text are the second and third parts of the command's string.
-        QCOMPARE(bar->Button(38102)->toolTip(), QStringLiteral("Parent folder"));
+        QCOMPARE(bar->Button(38102)->toolTip(), QStringLiteral("Go to parent folder"));
         QCOMPARE(BarButtonText(38102), QStringLiteral("Go to parent folder"));
         QCOMPARE(BarButtonText(38112), QStringLiteral("Network menu"));
-        QCOMPARE(CommandToolTip(38106), QStringLiteral("Previous folder"));
+        QCOMPARE(CommandToolTip(38106), QStringLiteral("Previous"));
+        QCOMPARE(CommandToolTip(38201), QStringLiteral("Quick Edit"));
+        QCOMPARE(CommandToolTip(32852), QStringLiteral("Open command prompt window"));
+        QCOMPARE(CommandToolTip(32872), QStringLiteral("Launch Quarrion"));
+        QCOMPARE(CommandToolTip(39409), QStringLiteral("Synchronize"));
         // Every available button has an image, from the theme or bundled.
         for (const BarButtonDef &def : BarButtons())
             QVERIFY2(!BarButtonIcon(def.command).isNull(), qPrintable(QString::number(def.command)));
@@ -393,6 +398,52 @@ private Q_SLOTS:
             QVERIFY(normal > 0);
             QVERIFY2(coverage(icon.pixmap(QSize(24, 24), QIcon::Disabled)) * 2 < normal, qPrintable(QString::number(command)));
         }
+    }
+
+    // The size commands reach the drive bars of the same place; Settings bit 1 restyles every bar
+    // in one rebuild.
+    void sizeAndStyleRebuildTheBars()
+    {
+        CMainFrame frame(*m_app);
+        frame.ApplyShowState(CMainFrame::Show::Normal);
+        frame.SetReady();
+        DriveBar *mainDrives = nullptr;
+        for (DriveBar *b : frame.findChildren<DriveBar *>()) {
+            if (!b->IsPanelBar())
+                mainDrives = b;
+        }
+        QVERIFY(mainDrives);
+        auto *panelDrives = new DriveBar(m_app->Opts(), true, &frame);
+        panelDrives->Fill();
+        auto *panelBar = new CPanelTBar(*m_app, &frame);
+        auto *bar = frame.findChild<CMainTBar *>(QStringLiteral("Toolbar"));
+        if (mainDrives->Buttons().empty())
+            QSKIP("no volume to show");
+        const auto driveHeight = [](DriveBar *b) { return b->Buttons().front().widget->height(); };
+        for (const auto &[command, side] : {std::pair{39070, 23}, std::pair{39071, 31}, std::pair{39072, 39}}) {
+            QVERIFY(frame.RunCommand(command));
+            QCOMPARE(driveHeight(mainDrives), side);
+            QCOMPARE(bar->Button(39401)->height(), side);
+        }
+        // The panels' command leaves the main bars alone.
+        QVERIFY(frame.RunCommand(39073));
+        QCOMPARE(driveHeight(panelDrives), 23);
+        QCOMPARE(panelBar->iconSize(), QSize(16, 16));
+        QCOMPARE(driveHeight(mainDrives), 39);
+
+        // Flat images (bit 1 off, the default) and full colour, in one call for every bar.
+        QVERIFY(bar->FlatImages());
+        QVERIFY(panelBar->FlatImages());
+        m_app->Opts().Set(BoolOpts::Mask(AppOpts::ToolbarNotFlat), true);
+        RebuildBars(frame);
+        QVERIFY(!bar->FlatImages());
+        QVERIFY(!panelBar->FlatImages());
+        QVERIFY(!mainDrives->Buttons().front().widget->autoRaise());
+        QVERIFY(!panelDrives->Buttons().front().widget->autoRaise());
+        m_app->Opts().Set(BoolOpts::Mask(AppOpts::ToolbarNotFlat), false);
+        frame.ApplySettings();
+        QVERIFY(bar->FlatImages());
+        QVERIFY(mainDrives->Buttons().front().widget->autoRaise());
     }
 
     void customizePolicy()

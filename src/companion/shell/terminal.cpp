@@ -52,23 +52,29 @@ std::optional<ProcessCommand> TerminalCommand(const QString &folder, bool elevat
     if (!elevated)
         return ProcessCommand{program, terminalArgs, dir};
 
+    return ElevatedCommand(program, terminalArgs, dir, error);
+}
+
+std::optional<ProcessCommand> ElevatedCommand(const QString &program, const QStringList &args, const QString &dir,
+                                              QString *error)
+{
     const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
     if (pkexec.isEmpty()) {
-        *error = tr("Opening a terminal as administrator needs pkexec, which is not installed.");
+        *error = tr("Running a program as administrator needs pkexec, which is not installed.");
         return std::nullopt;
     }
     const QString env = QStandardPaths::findExecutable(QStringLiteral("env"));
     // env takes every leading word with a '=' for a variable; a program path with one would be
     // taken apart instead of run.
     if (env.isEmpty() || program.contains(QLatin1Char('='))) {
-        *error = tr("The terminal cannot be started as administrator from here.");
+        *error = tr("\"%1\" cannot be started as administrator from here.").arg(program);
         return std::nullopt;
     }
     // "--chdir=" and the folder are one argument: env reads everything after the '=' as the
     // folder, whatever it holds, and options end before the first variable.
-    QStringList args{env, QStringLiteral("--chdir=") + dir};
-    args << displayEnvironment() << program << terminalArgs;
-    return ProcessCommand{pkexec, args, dir};
+    QStringList all{env, QStringLiteral("--chdir=") + dir};
+    all << displayEnvironment() << program << args;
+    return ProcessCommand{pkexec, all, dir};
 }
 
 } // namespace korv

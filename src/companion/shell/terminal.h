@@ -28,4 +28,9 @@ struct ProcessCommand
 // pkexec) is installed.
 std::optional<ProcessCommand> TerminalCommand(const QString &folder, bool elevated, QString *error);
 
+// `program` with `args` in `dir`, as administrator through pkexec (with the folder and the display
+// carried over as above). Nothing, with the message in `error`, without pkexec.
+std::optional<ProcessCommand> ElevatedCommand(const QString &program, const QStringList &args, const QString &dir,
+                                              QString *error);
+
 } // namespace korv
