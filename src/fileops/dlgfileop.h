@@ -2,7 +2,7 @@
 
 #include "companion/fileop/fileopdata.h"
 #include "companion/shell/dataobject.h"
-#include "fileops/resizingdialog.h"
+#include "mainframe/resizingdialog.h"
 
 #include <memory>
 
