@@ -188,12 +188,16 @@ QString DlgQuickEdit::PositionPaneText() const
     const qsizetype line = buf.LineOf(caret);
     const qsizetype column = caret - buf.LineStart(line);
     QString code;
-    if (caret >= buf.Size())
+    if (caret >= buf.Size()) {
         code = ResStr(IDS_QE_STATUS_EOF);
-    else if (caret < buf.LineEnd(line))
-        code = formatMsg(ResStr(IDS_QE_STATUS_CODE), {MsgArg(qint64(buf.Text()[caret].unicode())), MsgArg(qint64(buf.Text()[caret].unicode()))});
-    else
+    } else if (caret < buf.LineEnd(line)) {
+        const uint unit = buf.Text()[caret].unicode();
+        code = ResStr(IDS_QE_STATUS_CODE)
+                   .replace(QLatin1String("%u"), QString::number(unit))
+                   .replace(QLatin1String("%X"), QString::number(unit, 16).toUpper());
+    } else {
         code = ResStr(IDS_QE_STATUS_EOL);
+    }
     return formatMsg(ResStr(IDS_QE_STATUS_LINE), {MsgArg(qint64(line + 1)), MsgArg(qint64(column + 1)), MsgArg(code)});
 }
 

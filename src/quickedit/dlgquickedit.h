@@ -2,6 +2,7 @@
 
 #include "companion/fileop/textcodec.h"
 #include "mainframe/toolwindow.h"
+#include "quickedit/dlgqe_find.h"
 #include "quickedit/quickedit.h"
 
 #include <QHash>
@@ -15,7 +16,6 @@ class QToolBar;
 namespace korv {
 
 class CQEditBox;
-class DlgQE_Find;
 class QEFinder;
 
 // One editor window: one document, its own toolbar, status bar and keys, independent of the main

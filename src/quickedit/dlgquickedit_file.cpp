@@ -87,6 +87,12 @@ bool DlgQuickEdit::Load(const QString &path)
         // An empty file has no format of its own: it keeps the window's.
         format = {m_format.fmt, false};
     }
+    // Read back after a save: text that the format the user chose gives byte for byte (plain
+    // ASCII is the same in UTF-8, ANSI and UNIX) stays in that format.
+    const bool sameFile = path == m_path;
+    if (sameFile && format.fmt != m_format.fmt && format.fmt != CSFTF_Binary && m_format.fmt != CSFTF_None
+        && m_format.fmt != CSFTF_Binary && EncodeText(text, m_format) == EncodeText(text, format))
+        format = m_format;
     m_path = path;
     m_format = format;
     m_convertLineEnds.clear();

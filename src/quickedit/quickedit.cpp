@@ -25,9 +25,10 @@ QuickEdit::QuickEdit(AppOpts &opts, FrameOpts &frame, QObject *parent)
 
 QuickEdit::~QuickEdit()
 {
-    for (const QPointer<DlgQuickEdit> &e : std::as_const(m_editors))
-        if (e)
-            delete e.data();
+    // Each window leaves the list as it goes.
+    const QList<DlgQuickEdit *> editors = Editors();
+    m_editors.clear();
+    qDeleteAll(editors);
 }
 
 void QuickEdit::SetMainFrame(CMainFrame *frame)
