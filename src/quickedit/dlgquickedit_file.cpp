@@ -165,8 +165,12 @@ bool DlgQuickEdit::writeDone()
     const QByteArray native = QFile::encodeName(m_path);
     // A file without write permission is replaced as a whole (its mode stays), but only when the
     // user agrees.
-    if (FileExists(native) && ::access(native.constData(), W_OK) != 0 && errno == EACCES
-        && MsgFmt(this, IDS_QE_READ_ONLY, MB_YESNO | MB_ICONWARNING, m_path) != IDYES)
+    // (No write bit at all counts too, so that even the superuser is asked about a file that
+    // someone marked read-only.)
+    struct stat st;
+    const bool readOnly = ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && ((st.st_mode & 0222) == 0 || (::access(native.constData(), W_OK) != 0 && errno == EACCES));
+    if (readOnly && MsgFmt(this, IDS_QE_READ_ONLY, MB_YESNO | MB_ICONWARNING, m_path) != IDYES)
         return false;
     if (changedOnDisk()
         && MsgFmt(this, IDS_QE_CHANGED_ON_DISK, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, m_path) != IDYES)

@@ -269,11 +269,13 @@ private Q_SLOTS:
         Fixture f;
         const QString path = f.write(QStringLiteral("ro.txt"), "ro\n");
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
-        if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
-            QSKIP("this user may write every file (root): the question cannot come up");
         DlgQuickEdit *e = f.host.Open(path);
         e->Box()->ReplaceSelection(u"x");
-        Answers answers(IDYES);
+        Answers answers(IDNO);
+        QVERIFY(!e->Save());
+        QCOMPARE(answers.texts.size(), 1);
+        QCOMPARE(Fixture::read(path), QByteArray("ro\n"));
+        answers.queue = {IDYES};
         QVERIFY(e->Save());
         QCOMPARE(Fixture::read(path), QByteArray("xro\n"));
         struct stat st;
