@@ -11,10 +11,14 @@
 //   korvane-bench rmfiles DIR N              removes those files again
 //   korvane-bench stall DIR [FILES] [RUNS]   the panel's longest stall while another process
 //                                            makes and removes FILES files in DIR
+//   korvane-bench edit FILE [RUNS]           an editor window loading, typing in and saving FILE,
+//                                            against reading and writing it plainly
+//   korvane-bench mktext FILE MIB [line]     MIB MiB of UTF-8 text (one line with "line")
 //
 // Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
 // on failure, naming the object that failed.
 
+#include "bench_edit.h"
 #include "bench_list.h"
 #include "bench_panel.h"
 #include "bench_stall.h"
@@ -43,7 +47,8 @@ int usage()
     std::fputs("usage: korvane-bench copy SRC... DSTDIR | move SRC... DSTDIR | delete [--trash] PATH...\n"
                "       korvane-bench mkfile PATH BYTES | mktree DIR FILES FOLDERS | list DIR\n"
                "       korvane-bench panel DIR [RUNS] | mkfiles DIR N | rmfiles DIR N\n"
-               "       korvane-bench stall DIR [FILES] [RUNS]\n",
+               "       korvane-bench stall DIR [FILES] [RUNS]\n"
+               "       korvane-bench edit FILE [RUNS] | mktext FILE MIB [line]\n",
                stderr);
     return 2;
 }
@@ -110,6 +115,10 @@ int main(int argc, char **argv)
         return removeFlatFolder(argc, argv);
     if (cmd == "stall")
         return benchStall(argc, argv);
+    if (cmd == "edit")
+        return benchEdit(argc, argv);
+    if (cmd == "mktext")
+        return makeText(argc, argv);
     if (cmd == "mkfile" && argc == 4) {
         QRandomGenerator rng(7);
         return writeRandom(absolute(argv[2]), QByteArray(argv[3]).toLongLong(), rng) ? 0 : 1;

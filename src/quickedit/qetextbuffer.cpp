@@ -88,28 +88,33 @@ qsizetype QETextBuffer::CharsBefore(qsizetype pos) const
 
 void QETextBuffer::reindex(qsizetype pos, qsizetype oldEnd, qsizetype delta)
 {
-    // Lines from the one before the edit (a CR before it may pair with an LF it inserted) to one
-    // past its end (the edit may split a CR LF there) are found again; later lines only move.
-    const qsizetype first = LineOf(qMax<qsizetype>(0, pos - 1));
-    qsizetype last = LineOf(oldEnd) + 1;
-    last = qMin(last, LineCount() - 1);
-    const qsizetype scanFrom = m_lineStarts[size_t(first)];
-    const qsizetype tailFrom = last + 1; // first line that only moves
-    const qsizetype scanTo = tailFrom < LineCount() ? m_lineStarts[size_t(tailFrom)] + delta : m_text.size();
+    // Only the edit and one character on each side are scanned again (a CR before it may pair
+    // with an LF it starts with, an LF after it with a CR it ends with): typing into a line of
+    // many megabytes must not scan that line. Line starts before it stay, those after it move.
+    const qsizetype newEnd = oldEnd + delta;
+    const qsizetype scanFrom = qMax<qsizetype>(0, pos - 1);
+    const qsizetype scanEnd = qMin(m_text.size(), newEnd + 1);
+    const QChar *t = m_text.constData();
+    // Where the line end that starts the line at `start` (new positions) begins.
+    const auto breakBegin = [&](qsizetype start) {
+        return start >= 2 && t[start - 1] == u'\n' && t[start - 2] == u'\r' ? start - 2 : start - 1;
+    };
+
+    const auto headEnd = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), scanFrom);
+    auto tailBegin = std::lower_bound(headEnd, m_lineStarts.end(), scanEnd + 1 - delta);
+    while (tailBegin != m_lineStarts.end() && breakBegin(*tailBegin + delta) < scanEnd)
+        ++tailBegin;
+    // Old starts inside the edit are gone whatever they were.
+    tailBegin = std::max(tailBegin, std::upper_bound(headEnd, m_lineStarts.end(), oldEnd));
 
     std::vector<qsizetype> middle;
-    scanLineStarts(m_text, scanFrom, scanTo, middle);
-    // A line end that closes the scanned part starts the first line that moved: it is in the tail.
-    if (!middle.empty() && tailFrom < LineCount() && middle.back() == scanTo)
-        middle.pop_back();
-
-    std::vector<qsizetype> tail(m_lineStarts.begin() + tailFrom, m_lineStarts.end());
-    for (qsizetype &s : tail)
-        s += delta;
-    m_lineStarts.resize(size_t(first + 1));
-    m_lineStarts.insert(m_lineStarts.end(), middle.begin(), middle.end());
-    m_lineStarts.insert(m_lineStarts.end(), tail.begin(), tail.end());
-    m_crlfValid = qMin(m_crlfValid, first + 1);
+    scanLineStarts(m_text, scanFrom, scanEnd, middle);
+    const qsizetype head = qsizetype(headEnd - m_lineStarts.begin());
+    for (auto it = tailBegin; it != m_lineStarts.end(); ++it)
+        *it += delta;
+    m_lineStarts.erase(headEnd, tailBegin);
+    m_lineStarts.insert(m_lineStarts.begin() + head, middle.begin(), middle.end());
+    m_crlfValid = qMin(m_crlfValid, head);
 }
 
 void QETextBuffer::rawReplace(qsizetype pos, qsizetype length, QStringView with)
