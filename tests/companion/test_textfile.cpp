@@ -90,6 +90,7 @@ private Q_SLOTS:
                                << QStringLiteral("grüß € \U0001F600");
         QTest::newRow("UTF-8 with BOM") << hex("efbbbf410a") << 4 << true << QStringLiteral("A\n");
         QTest::newRow("UTF-8 BOM only") << hex("efbbbf") << 4 << true << QString();
+        QTest::newRow("UTF-8 BOM twice") << hex("efbbbfefbbbf41") << 4 << true << QString(QChar(0xFEFF)) + u'A';
         QTest::newRow("UTF-16 LE") << hex("fffe41000d000a00ac20") << 2 << true << QStringLiteral("A\r\n€");
         QTest::newRow("UTF-16 BE") << hex("feff0041000a") << 3 << true << QStringLiteral("A\n");
         QTest::newRow("UTF-16 LE BOM only") << hex("fffe") << 2 << true << QString();

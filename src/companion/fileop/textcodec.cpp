@@ -1,5 +1,6 @@
 #include "companion/fileop/textcodec.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <array>
@@ -160,8 +161,10 @@ bool DecodeText(QByteArrayView bytes, TextFormat format, QChar replacement, QStr
         }
         if (!isValidUtf8(bytes))
             return false;
-        *text = QString::fromUtf8(bytes);
-        return true;
+        // A U+FEFF that starts the text proper is text: QString::fromUtf8 would drop it.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        *text = decoder(bytes);
+        return !decoder.hasError();
     }
     case CSFTF_Unicode:
     case CSFTF_UnicodeBE: {
