@@ -189,7 +189,7 @@ int benchEdit(int argc, char **argv)
         if (floorFirst)
             floorSaves << floorSave(e->Box()->Text(), floorCopy);
         t.restart();
-        e->OnCommand(cmd::QESave);
+        e->RunCommand(cmd::QESave);
         e->Box()->viewport()->repaint();
         ourSaves << t.nsecsElapsed() / 1000;
         if (e->IsModified())

@@ -126,7 +126,7 @@ void DlgQuickEdit::buildToolbar()
         a->setData(b.id);
         a->setCheckable(b.id == cmd::QEFontVar || b.id == cmd::QEFontFixed);
         connect(a, &QAction::triggered, this, [this, id = b.id] {
-            OnCommand(id);
+            RunCommand(id);
             updateActions();
         });
         m_actions.insert(b.id, a);
@@ -223,7 +223,7 @@ void DlgQuickEdit::updateActions()
 {
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         CmdState state;
-        OnUpdateCommand(it.key(), state);
+        UpdateCommand(it.key(), state);
         it.value()->setEnabled(state.enabled);
         if (it.value()->isCheckable())
             it.value()->setChecked(state.checked);
@@ -277,7 +277,7 @@ void DlgQuickEdit::storePlacement()
 
 // ---- Commands ----
 
-bool DlgQuickEdit::OnCommand(int id)
+bool DlgQuickEdit::RunCommand(int id)
 {
     switch (id) {
     case cmd::QENew:
@@ -356,7 +356,7 @@ bool DlgQuickEdit::OnCommand(int id)
     }
 }
 
-bool DlgQuickEdit::OnUpdateCommand(int id, CmdState &state)
+bool DlgQuickEdit::UpdateCommand(int id, CmdState &state)
 {
     switch (id) {
     case cmd::QESave:
@@ -423,8 +423,8 @@ bool DlgQuickEdit::eventFilter(QObject *watched, QEvent *event)
                 key->accept();
                 return true;
             }
-            if (OnUpdateCommand(*id, state) && state.enabled)
-                OnCommand(*id);
+            if (UpdateCommand(*id, state) && state.enabled)
+                RunCommand(*id);
             updateActions();
             return true;
         }

@@ -61,8 +61,13 @@ public:
     QString PositionPaneText() const;
 
     // Runs command `id` as its key or button would.
-    bool OnCommand(int id) override;
-    bool OnUpdateCommand(int id, CmdState &state) override;
+    bool RunCommand(int id);
+    bool UpdateCommand(int id, CmdState &state);
+
+    // The main window's commands are its own: the editor's numbers come from its own keys and
+    // toolbar only, so nothing of the main window's reaches the editor by a shared number.
+    bool OnCommand(int) override { return false; }
+    bool OnUpdateCommand(int, CmdState &) override { return false; }
 
     // ToolWindow
     Kind ToolKind() const override { return Kind::Editor; }

@@ -54,8 +54,10 @@ bool DlgQuickEdit::Load(const QString &path)
 {
     WaitCursor wait;
     const QByteArray native = QFile::encodeName(path);
-    if (!FileExists(native)) {
-        // A new file under that name, made by the first save.
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0 && errno == ENOENT) {
+        // A new file under that name, made by the first save (a link to a name that does not
+        // exist yet too: the save makes its target).
         m_path = path;
         m_writeProtected = false;
         m_stamp.reset();

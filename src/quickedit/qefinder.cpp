@@ -43,7 +43,7 @@ void QEFinder::found(qsizetype start, qsizetype end)
     }
     // Selected after the current command (and the window's activation) has finished.
     QMetaObject::invokeMethod(
-        &m_editor, [e = &m_editor] { e->OnCommand(cmd::QESelectFound); }, Qt::QueuedConnection);
+        &m_editor, [e = &m_editor] { e->RunCommand(cmd::QESelectFound); }, Qt::QueuedConnection);
 }
 
 void QEFinder::SelectPending()

@@ -39,7 +39,7 @@ private Q_SLOTS:
         QTest::keyClicks(e->Box(), QStringLiteral("1½"));
         QCOMPARE(e->Box()->Text(), QStringLiteral("one\r\n1½\r\ntwo\n"));
         QVERIFY(e->IsModified());
-        QVERIFY(e->OnCommand(cmd::QESave));
+        QVERIFY(e->RunCommand(cmd::QESave));
         QVERIFY(!e->IsModified());
         QByteArray expected = QByteArray::fromHex("fffe");
         for (QChar c : QStringLiteral("one\r\n1½\r\ntwo\n"))
@@ -103,7 +103,7 @@ private Q_SLOTS:
         e->Box()->SetSelection(0, 0);
         e->Box()->ReplaceSelection(typed);
         Answers answers(IDNO);
-        e->OnCommand(cmd::QESave);
+        e->RunCommand(cmd::QESave);
         QCOMPARE(answers.texts.size(), asks ? 1 : 0);
         QCOMPARE(Fixture::read(path) == original, asks);
         QCOMPARE(e->IsModified(), asks);
@@ -151,13 +151,13 @@ private Q_SLOTS:
         QCOMPARE(e->FormatPaneText(), QStringLiteral("Unknown"));
         e->Box()->ReplaceSelection(u"x");
         CmdState state;
-        QVERIFY(e->OnUpdateCommand(cmd::QESave, state));
+        QVERIFY(e->UpdateCommand(cmd::QESave, state));
         QVERIFY(!state.enabled);
-        e->OnCommand(cmd::QESave);
+        e->RunCommand(cmd::QESave);
         QCOMPARE(Fixture::read(path), bytes);
 
         f.chosenPath = f.path(QStringLiteral("copy.txt"));
-        e->OnCommand(cmd::QESaveAs);
+        e->RunCommand(cmd::QESaveAs);
         QCOMPARE(Fixture::read(path), bytes);
         QCOMPARE(Fixture::read(f.chosenPath), QByteArray("xA.B."));
         QCOMPARE(e->Format(), CSFTF_Utf8);
@@ -173,13 +173,13 @@ private Q_SLOTS:
         DlgQuickEdit *e = f.host.Open(path);
         f.chosenPath = f.path(QStringLiteral("s-unix.txt"));
         f.chosenEntry = 4;
-        e->OnCommand(cmd::QESaveAs);
+        e->RunCommand(cmd::QESaveAs);
         QCOMPARE(Fixture::read(f.chosenPath), QByteArray("a\nb\n"));
         QCOMPARE(e->Format(), CSFTF_Unix);
         QCOMPARE(e->Box()->Text(), QStringLiteral("a\nb\n"));
         f.chosenPath = f.path(QStringLiteral("s-be.txt"));
         f.chosenEntry = 2;
-        e->OnCommand(cmd::QESaveAs);
+        e->RunCommand(cmd::QESaveAs);
         QCOMPARE(Fixture::read(f.chosenPath), QByteArray::fromHex("feff0061000a0062000a"));
         QCOMPARE(Fixture::read(path), QByteArray("a\r\nb\r\n"));
         e->CloseWithoutPrompt();

@@ -148,7 +148,7 @@ private Q_SLOTS:
         // F3 without a last find text opens the dialog; with one it finds.
         Editor fresh(QStringLiteral("one two one"));
         fresh.e->Finder().SetLastFind({}, false);
-        fresh.e->OnCommand(cmd::QEFindNext);
+        fresh.e->RunCommand(cmd::QEFindNext);
         QVERIFY(fresh.e->FindDialog());
         fresh.e->FindDialog()->close();
         fresh.e->Finder().SetLastFind(QStringLiteral("ONE"), false);
@@ -156,10 +156,10 @@ private Q_SLOTS:
         // Ctrl+F7 replaces the selection and each occurrence after it, selecting each at once.
         fresh.e->Box()->SetSelection(1, 1);
         Answers answers(IDNO);
-        fresh.e->OnCommand(cmd::QEReplaceAll);
+        fresh.e->RunCommand(cmd::QEReplaceAll);
         QCOMPARE(fresh.e->Box()->Text(), QStringLiteral("one two one"));
         fresh.e->Box()->SetSelection(0, 3);
-        fresh.e->OnCommand(cmd::QEReplaceAll);
+        fresh.e->RunCommand(cmd::QEReplaceAll);
         QCOMPARE(fresh.e->Box()->Text(), QStringLiteral("1 two 1"));
     }
 
