@@ -6,7 +6,8 @@
 # everything is synced before each timed run, so neither pays for the other's write-back.
 # The standard tools are timed from outside; korvane-bench by its own figure ("in T ms"), which
 # leaves out the 70-130 ms it takes to load Qt before it starts. SECTIONS picks what to run
-# (default: "big tree delete trash move"; "split merge" compare with split and cat).
+# (default: "big tree delete trash move"; "split merge" compare with split and cat; "edit" adds
+# the editor).
 set -euo pipefail
 bench=$(realpath "$1")
 work=${2:-/tmp/korv-bench}
@@ -133,6 +134,16 @@ for i in $(seq 1 "$runs"); do
 done
 "$bench" merge ks/big.bin.001 km >/dev/null; cmp big.bin km/big.bin
 row "merge 11 parts into 1 GiB (cat)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
+fi
+
+if want edit; then
+# The editor against the floor in the same process (reading and decoding the file into one
+# string; for Save also encoding it and writing a new file, synced, and reading it back), taking
+# turns; korvane-bench prints the ratios itself.
+"$bench" mktext text.txt 50
+"$bench" edit text.txt "$runs"
+"$bench" mktext line.txt 50 line
+"$bench" edit line.txt 1
 fi
 
 cd /; rm -rf "$work"

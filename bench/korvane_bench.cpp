@@ -15,10 +15,14 @@
 //   korvane-bench split FILE DIR [BYTES]     FILE cut into segments of BYTES (100 MiB) in DIR
 //   korvane-bench merge FILE.001 DIR         the series joined again in DIR
 //   korvane-bench listtext DIR FILE [RUNS]   the panel's List text of DIR saved to FILE, against ls -l
+//   korvane-bench edit FILE [RUNS]           an editor window loading, typing in and saving FILE,
+//                                            against reading and writing it plainly
+//   korvane-bench mktext FILE MIB [line]     MIB MiB of UTF-8 text (one line with "line")
 //
 // Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
 // on failure, naming the object that failed.
 
+#include "bench_edit.h"
 #include "bench_list.h"
 #include "bench_panel.h"
 #include "bench_splitlist.h"
@@ -50,7 +54,8 @@ int usage()
                "       korvane-bench mkfile PATH BYTES | mktree DIR FILES FOLDERS | list DIR\n"
                "       korvane-bench panel DIR [RUNS] | tabs DIR1 DIR2 [RUNS] | mkfiles DIR N | rmfiles DIR N\n"
                "       korvane-bench stall DIR [FILES] [RUNS]\n"
-               "       korvane-bench split FILE DIR [BYTES] | merge FILE.001 DIR | listtext DIR FILE [RUNS]\n",
+               "       korvane-bench split FILE DIR [BYTES] | merge FILE.001 DIR | listtext DIR FILE [RUNS]\n"
+               "       korvane-bench edit FILE [RUNS] | mktext FILE MIB [line]\n",
                stderr);
     return 2;
 }
@@ -125,6 +130,10 @@ int main(int argc, char **argv)
         return benchMerge(argc, argv);
     if (cmd == "listtext")
         return benchListText(argc, argv);
+    if (cmd == "edit")
+        return benchEdit(argc, argv);
+    if (cmd == "mktext")
+        return makeText(argc, argv);
     if (cmd == "mkfile" && argc == 4) {
         QRandomGenerator rng(7);
         return writeRandom(absolute(argv[2]), QByteArray(argv[3]).toLongLong(), rng) ? 0 : 1;

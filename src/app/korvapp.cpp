@@ -14,6 +14,7 @@
 #include "companion/strings.h"
 #include "companion/sysprogress.h"
 #include "fileops/fileops.h"
+#include "quickedit/quicktools.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
 #include "panel/favorites.h"
@@ -129,12 +130,17 @@ bool KorvApp::InitInstance()
     // The file commands equip each panel as it is built, then belong to the window.
     auto fileOps = std::make_unique<FileOps>();
     FileOps *ops = fileOps.get();
-    m_mainFrame = new CMainFrame(*this, [this, ops](int index, QWidget *parent) -> PaneHost * {
+    auto *quickTools = new QuickTools(m_opts);
+    m_mainFrame = new CMainFrame(*this, [this, ops, quickTools](int index, QWidget *parent) -> PaneHost * {
         auto *panel = new ViewFrame(index, *this, parent);
         ops->AttachPanel(*panel);
+        quickTools->AttachPanel(*panel);
         return panel;
     });
     ops->SetMainFrame(m_mainFrame);
+    // The editors keep their placements in the main window's record, and go with it.
+    quickTools->setParent(m_mainFrame);
+    quickTools->SetMainFrame(m_mainFrame);
     m_mainFrame->AddCommandPart(std::move(fileOps));
     auto favorites = std::make_unique<FavoritesPart>(*m_mainFrame);
     m_favorites = favorites.get();

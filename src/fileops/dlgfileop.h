@@ -3,7 +3,7 @@
 #include "companion/fileop/fileopdata.h"
 #include "companion/shell/dataobject.h"
 #include "fileops/stamp.h"
-#include "fileops/resizingdialog.h"
+#include "mainframe/resizingdialog.h"
 
 #include <QLocale>
 

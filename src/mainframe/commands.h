@@ -175,6 +175,30 @@ enum : int {
     ShellKeyMarker = 32844,
     // The in-place editor's Tab (table 119).
     InPlaceEditTab = 295,
+    // The editor window's own commands (table 115).
+    QENew = 37101,
+    QEOpen = 37102,
+    QESave = 37103,
+    QESaveAs = 37104,
+    QESaveAll = 37105,
+    QEFind = 37107,
+    QEFindNext = 37108,
+    QEReplace = 32893,
+    QEReplaceAll = 32894,
+    QECut = 37109,
+    QECopy = 37110,
+    QEPaste = 37111,
+    QEUndo = 37112,
+    QESelectAll = 37113,
+    QEFontVar = 37114,
+    QEFontFixed = 37115,
+    QEFontToggle = 37116,
+    QEOptions = 37117,
+    QEHelp = 37118,
+    QEEscape = 37120,
+    QEMaximize = 32843,
+    // Posted by a search: selects the occurrence it found.
+    QESelectFound = 297,
 };
 
 } // namespace korv::cmd

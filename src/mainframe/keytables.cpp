@@ -164,6 +164,28 @@ constexpr Accel kInPlaceEdit[] = {
     {Qt::Key_Tab, None, cmd::InPlaceEditTab},
 };
 
+constexpr Accel kQuickEdit[] = {
+    {Qt::Key_N, Ctrl, cmd::QENew},
+    {Qt::Key_O, Ctrl, cmd::QEOpen},
+    {Qt::Key_S, Ctrl, cmd::QESave},
+    {Qt::Key_S, CA, cmd::QESaveAs},
+    {Qt::Key_S, CS, cmd::QESaveAll},
+    {Qt::Key_F, Ctrl, cmd::QEFind},
+    {Qt::Key_F3, None, cmd::QEFindNext},
+    {Qt::Key_F7, None, cmd::QEReplace},
+    {Qt::Key_F7, Ctrl, cmd::QEReplaceAll},
+    {Qt::Key_X, Ctrl, cmd::QECut},
+    {Qt::Key_C, Ctrl, cmd::QECopy},
+    {Qt::Key_V, Ctrl, cmd::QEPaste},
+    {Qt::Key_Z, Ctrl, cmd::QEUndo},
+    {Qt::Key_A, Ctrl, cmd::QESelectAll},
+    {Qt::Key_T, Ctrl, cmd::QEFontToggle},
+    {Qt::Key_P, Ctrl, cmd::QEOptions},
+    {Qt::Key_F1, None, cmd::QEHelp},
+    {Qt::Key_Escape, None, cmd::QEEscape},
+    {Qt::Key_M, Ctrl, cmd::QEMaximize},
+};
+
 constexpr Accel kAltLayout[] = {
     {Qt::Key_F4, None, cmd::QuickEditPreferred},
     {Qt::Key_F5, None, cmd::FileCopy},
@@ -251,6 +273,8 @@ std::span<const Accel> Entries(int table)
         return kShellKeys;
     case InPlaceEdit:
         return kInPlaceEdit;
+    case QuickEdit:
+        return kQuickEdit;
     default:
         return {};
     }

@@ -34,6 +34,7 @@ enum Table : int {
     AltLayout = 109,      // tried first while `Settings` bit 29 is on
     ShellKeys = 117,      // only marks the keys the shell-key policies look at
     InPlaceEdit = 119,
+    QuickEdit = 115,     // an editor window, before its text box
 };
 
 // Where the focus is, which decides the table in force.

@@ -60,7 +60,8 @@ static_assert(std::size(kAppOptsTable) == AppOpts::SyncAutoStartSecs + 1);
 constexpr OptDef kAppOpts2Table[] = {
     {.name = "SplitSize", .defNum = 1457152},
     {.name = "SplitSizeMod", .max = 3, .fixOnLoad = true},
-    {.name = "DefQE_Type", .max = 4},
+    // UTF-8, as text files on Linux are.
+    {.name = "DefQE_Type", .defNum = 3, .max = 4},
     {.name = "QE_FontVar", .type = OptType::Font},
     {.name = "QE_FontFixed", .type = OptType::Font},
     {.name = "DragAndDrop", .max = 2, .fixOnLoad = true},

@@ -180,6 +180,12 @@ int CoreIO::fchmod(int fd, mode_t mode, const QByteArray &path)
     return ::fchmod(fd, mode);
 }
 
+int CoreIO::fchown(int fd, uid_t owner, gid_t group, const QByteArray &path)
+{
+    KORV_INJECT(IoCall::SetAttr, path);
+    return ::fchown(fd, owner, group);
+}
+
 int CoreIO::futimens(int fd, const struct timespec times[2], const QByteArray &path)
 {
     KORV_INJECT(IoCall::SetAttr, path);

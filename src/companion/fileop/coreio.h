@@ -69,6 +69,7 @@ public:
                  unsigned flags, const QByteArray &path);
     int unlinkAt(int dirFd, const QByteArray &name, int flags, const QByteArray &path);
     int fchmod(int fd, mode_t mode, const QByteArray &path);
+    int fchown(int fd, uid_t owner, gid_t group, const QByteArray &path);
     int futimens(int fd, const struct timespec times[2], const QByteArray &path);
     int utimensAt(int dirFd, const QByteArray &name, const struct timespec times[2], int flags,
                   const QByteArray &path);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "companion/fileop/csbuf.h"
+#include "companion/fileop/textcodec.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <functional>
 
 namespace korv {
@@ -72,6 +74,17 @@ private:
     int m_error = 0;
 };
 
+class CoreIO;
+
+// How a text save ended.
+struct TextWriteResult
+{
+    int error = 0;              // errno value; 0 on success
+    bool folderRefused = false; // the folder takes no new file: the file was not touched
+
+    bool ok() const { return error == 0; }
+};
+
 class CSFile
 {
 public:
@@ -80,6 +93,45 @@ public:
     // not a file.
     static quint64 GetSize64(const QByteArray &path);
     static quint64 GetSize64(const QString &path);
+
+    // Text services. Errors are errno values; an empty file is kErrorEmpty.
+    static constexpr int kErrorEmpty = ENODATA;
+    // The largest file read as a text at all.
+    static constexpr quint64 kMaxTextFileSize = 4294967295u;
+
+    // The size of a regular file (links followed) that may be read as a text: refused with ENODEV
+    // for devices, FIFOs and sockets, EISDIR for folders, and EFBIG above kMaxTextFileSize or when
+    // four times its size is more than the memory available. -1 on failure.
+    static qint64 GetFileSizeForText(const QByteArray &path, int *error);
+    // Whether a text of `size` bytes may be read (the size rule of GetFileSizeForText).
+    static bool TextSizeFits(quint64 size);
+
+    // Reads the whole file as a text in the format it is in (`format` out). Fails with the errno,
+    // kErrorEmpty for an empty file.
+    static bool ReadText(const QByteArray &path, QString *text, TextFormat *format, QChar replacement,
+                         int *error);
+    // The format of bytes already read and the number of UTF-16 units they decode to; -1 for empty
+    // bytes. For callers that read a file once for several purposes.
+    static qsizetype GetTextSize(QByteArrayView bytes, TextFormat *format);
+    static bool GetText(QByteArrayView bytes, TextFormat format, QChar replacement, QString *text);
+
+    // Saves `text` in `format` without ever truncating or rewriting the old file: the bytes go to
+    // a new file in the same folder, which takes the old file's mode, owner, group (where this
+    // user may give them), extended attributes and access lists, is synced and then renamed over
+    // it. A symbolic link keeps pointing at its target, which is replaced. Other hard links of the
+    // old file keep the old text. On any failure the old file is exactly as it was.
+    static TextWriteResult WriteText(const QByteArray &path, QStringView text, TextFormat format,
+                                     CoreIO *io = nullptr);
+    static TextWriteResult WriteText(const QString &path, QStringView text, TextFormat format,
+                                     CoreIO *io = nullptr);
+
+    // What a path names once its links are followed; the path itself when it names nothing (yet).
+    static QByteArray ResolveLinks(const QByteArray &path);
+    // The same file: same device and inode (links followed).
+    static bool IsSameFile(const QByteArray &a, const QByteArray &b);
+    // The folder holding `path` (links followed) takes no new file, so a save cannot replace it.
+    // A read-only mount gives `readOnlyMount` true.
+    static bool FolderRefusesNewFile(const QByteArray &path, bool *readOnlyMount = nullptr);
 };
 
 // Free bytes for this user on the file system of `path`; 0 when unknown.

@@ -1,4 +1,4 @@
-#include "fileops/resizingdialog.h"
+#include "mainframe/resizingdialog.h"
 
 #include "mainframe/placement.h"
 #include "settings/frameopts.h"
