@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fileops/listtext.h"
-#include "fileops/resizingdialog.h"
+#include "mainframe/resizingdialog.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fileops/resizingdialog.h"
+#include "mainframe/resizingdialog.h"
 
 #include <functional>
 
