@@ -86,13 +86,8 @@ QPoint SelectFilterCmds::filterOrigin() const
             }
         }
     }
-    // Else the panel's point: one pixel under the left end of its title bar, or its corner when
-    // the title is hidden.
-    ViewFrame *panel = m_ops.ActivePanel();
-    const QLabel *title = panel->TitleBar();
-    if (title && title->isVisible())
-        return title->mapToGlobal(QPoint(0, title->height() + 1));
-    return panel->mapToGlobal(QPoint(0, 0));
+    // Else the panel's point: under its title bar, or its corner when the title is hidden.
+    return m_ops.ActivePanel()->GetPopupPoint();
 }
 
 void SelectFilterCmds::setFilter()
