@@ -54,6 +54,9 @@ DrawHTML::~DrawHTML() = default;
 
 void DrawHTML::setText(const QString &markup)
 {
+    // The list draws and hit-tests its items through one object: the same text again keeps its layout.
+    if (markup == m_markup)
+        return;
     m_markup = markup;
     m_parsed = ParseHtml(markup);
     m_display = m_parsed.text;
@@ -63,13 +66,15 @@ void DrawHTML::setText(const QString &markup)
         m_display[b] = QChar::LineSeparator;
     m_layout.reset();
     m_layoutWidth = -1;
+    m_layoutHot = -1;
     m_links.clear();
 }
 
-QTextLayout &DrawHTML::layout(int width, const DrawHTMLTools &tools)
+QTextLayout &DrawHTML::layout(int width, const DrawHTMLTools &tools, int hotLink)
 {
     width = qMax(width, 1);
-    if (m_layout && m_layoutWidth == width && m_layoutFont == tools.font)
+    if (m_layout && m_layoutWidth == width && m_layoutFont == tools.font && m_layoutHot == hotLink
+        && m_layoutPalette == tools.palette.cacheKey())
         return *m_layout;
 
     m_layout = std::make_unique<QTextLayout>(m_display, tools.font);
@@ -77,6 +82,23 @@ QTextLayout &DrawHTML::layout(int width, const DrawHTMLTools &tools)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_layout->setTextOption(option);
     m_layout->setCacheEnabled(true);
+    // Colours go into the layout itself: drawn as overlays instead, each would be painted over the
+    // text already drawn in the plain colour, and the antialiased edges of both would show.
+    QList<QTextLayout::FormatRange> formats;
+    formats.reserve(m_parsed.spans.size());
+    for (const HtmlSpan &span : std::as_const(m_parsed.spans)) {
+        QTextLayout::FormatRange range;
+        range.start = int(span.start);
+        range.length = int(span.length);
+        if (span.link >= 0) {
+            range.format.setForeground(tools.palette.color(QPalette::Link));
+            range.format.setFontUnderline(span.link == hotLink);
+        } else {
+            range.format.setForeground(styleColour(span.style, tools.palette));
+        }
+        formats.append(range);
+    }
+    m_layout->setFormats(formats);
     m_layout->beginLayout();
     qreal y = 0;
     for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
@@ -87,6 +109,8 @@ QTextLayout &DrawHTML::layout(int width, const DrawHTMLTools &tools)
     m_layout->endLayout();
     m_layoutWidth = width;
     m_layoutFont = tools.font;
+    m_layoutHot = hotLink;
+    m_layoutPalette = tools.palette.cacheKey();
     m_height = int(std::ceil(y));
 
     m_links.clear();
@@ -111,15 +135,16 @@ QTextLayout &DrawHTML::layout(int width, const DrawHTMLTools &tools)
     return *m_layout;
 }
 
+// Underlining does not move the text, so measuring keeps whichever link the last drawing underlined.
 int DrawHTML::height(int width, const DrawHTMLTools &tools)
 {
-    layout(width, tools);
+    layout(width, tools, m_layoutHot);
     return m_height;
 }
 
 const DrawHTMLLinks &DrawHTML::links(int width, const DrawHTMLTools &tools)
 {
-    layout(width, tools);
+    layout(width, tools, m_layoutHot);
     return m_links;
 }
 
@@ -134,25 +159,11 @@ int DrawHTML::linkAt(const QPointF &pos, int width, const DrawHTMLTools &tools)
 
 void DrawHTML::draw(QPainter *painter, const QRect &rect, const DrawHTMLTools &tools, int hotLink)
 {
-    QTextLayout &lay = layout(rect.width(), tools);
-    QList<QTextLayout::FormatRange> formats;
-    formats.reserve(m_parsed.spans.size());
-    for (const HtmlSpan &span : std::as_const(m_parsed.spans)) {
-        QTextLayout::FormatRange range;
-        range.start = int(span.start);
-        range.length = int(span.length);
-        if (span.link >= 0) {
-            range.format.setForeground(tools.palette.color(QPalette::Link));
-            range.format.setFontUnderline(span.link == hotLink);
-        } else {
-            range.format.setForeground(styleColour(span.style, tools.palette));
-        }
-        formats.append(range);
-    }
+    QTextLayout &lay = layout(rect.width(), tools, hotLink);
     painter->save();
     painter->setClipRect(rect, Qt::IntersectClip);
     painter->setPen(tools.palette.color(QPalette::Text));
-    lay.draw(painter, rect.topLeft(), formats);
+    lay.draw(painter, rect.topLeft());
     painter->restore();
 }
 

@@ -57,7 +57,7 @@ public:
     void draw(QPainter *painter, const QRect &rect, const DrawHTMLTools &tools, int hotLink = -1);
 
 private:
-    QTextLayout &layout(int width, const DrawHTMLTools &tools);
+    QTextLayout &layout(int width, const DrawHTMLTools &tools, int hotLink = -1);
 
     QString m_markup;
     ParsedHtml m_parsed;
@@ -65,6 +65,8 @@ private:
     std::unique_ptr<QTextLayout> m_layout;
     int m_layoutWidth = -1;
     QFont m_layoutFont;
+    int m_layoutHot = -1;
+    qint64 m_layoutPalette = 0;
     int m_height = 0;
     DrawHTMLLinks m_links;
 };
