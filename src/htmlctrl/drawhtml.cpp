@@ -135,6 +135,16 @@ QTextLayout &DrawHTML::layout(int width, const DrawHTMLTools &tools, int hotLink
     return *m_layout;
 }
 
+qreal DrawHTML::lineHeight(const QFont &font)
+{
+    QTextLayout probe(QStringLiteral("x"), font);
+    probe.beginLayout();
+    QTextLine line = probe.createLine();
+    line.setLineWidth(1000);
+    probe.endLayout();
+    return line.height();
+}
+
 // Underlining does not move the text, so measuring keeps whichever link the last drawing underlined.
 int DrawHTML::height(int width, const DrawHTMLTools &tools)
 {

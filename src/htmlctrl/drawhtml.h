@@ -46,6 +46,8 @@ public:
     const QString &text() const { return m_markup; }
     const ParsedHtml &parsed() const { return m_parsed; }
 
+    // The height of one line of text in `font`, as the layout stacks them.
+    static qreal lineHeight(const QFont &font);
     // Height in pixels of the text wrapped to `width` (at least one line).
     int height(int width, const DrawHTMLTools &tools);
     // The link areas of the text wrapped to `width`.

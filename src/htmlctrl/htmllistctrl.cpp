@@ -1,5 +1,6 @@
 #include "htmlctrl/htmllistctrl.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -8,6 +9,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace korv {
@@ -33,6 +35,9 @@ CHTMLListCtrl::CHTMLListCtrl(QWidget *parent)
     });
     // Resizing by hand sends a stream of sizes and no end; measuring every item for each of them
     // would make the drag stutter, so the list is laid out once the sizes stop coming.
+    m_measureTimer.setSingleShot(true);
+    m_measureTimer.setInterval(0);
+    connect(&m_measureTimer, &QTimer::timeout, this, &CHTMLListCtrl::measureSlice);
     m_resizeTimer.setSingleShot(true);
     m_resizeTimer.setInterval(ResizeSettleMs);
     connect(&m_resizeTimer, &QTimer::timeout, this, [this] {
@@ -101,37 +106,69 @@ int CHTMLListCtrl::measure(const Item &item) const
     return m_scratch.height(width, tools()) + MarginTop + MarginBottom;
 }
 
-void CHTMLListCtrl::rebuildOffsets() const
+// Exact for the usual item that does not wrap; a wrapping one grows when it is measured.
+int CHTMLListCtrl::estimate(const Item &item) const
 {
-    if (m_offsetsValid)
-        return;
-    m_visibleItems.clear();
-    m_offsets.clear();
-    qint64 top = 0;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        if (!m_items[i].visible)
-            continue;
-        m_visibleItems.push_back(int(i));
-        m_offsets.push_back(top);
-        top += m_items[i].height;
+    const qsizetype lines = 1 + item.text.count(u"<br", Qt::CaseInsensitive);
+    return int(std::ceil(qreal(lines) * m_lineHeight)) + MarginTop + MarginBottom;
+}
+
+int CHTMLListCtrl::ensureMeasured(int index)
+{
+    Item &item = m_items[size_t(index)];
+    if (item.measured)
+        return 0;
+    item.measured = true;
+    const int height = measure(item);
+    const int delta = height - item.height;
+    item.height = height;
+    if (delta && item.visible)
+        m_index.add(index, delta);
+    return delta;
+}
+
+void CHTMLListCtrl::measureSlice()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const qint64 scroll = bar->value();
+    qint64 shift = 0;
+    bool changed = false;
+    QElapsedTimer clock;
+    clock.start();
+    // Short slices keep the event loop answering while a long list is measured.
+    while (m_measureNext < GetItemCount() && !clock.hasExpired(15)) {
+        const int index = m_measureNext++;
+        const bool above = m_index.top(index) + m_items[size_t(index)].height <= scroll + shift;
+        const int delta = ensureMeasured(index);
+        if (delta && m_items[size_t(index)].visible) {
+            changed = true;
+            // Items above the view move what is shown; the scroll position follows them.
+            if (above)
+                shift += delta;
+        }
     }
-    m_offsetsValid = true;
+    if (changed) {
+        updateScrollRange();
+        if (shift)
+            bar->setValue(int(qBound(qint64(0), scroll + shift, qint64(bar->maximum()))));
+        viewport()->update();
+    }
+    if (m_measureNext < GetItemCount())
+        m_measureTimer.start();
 }
 
 qint64 CHTMLListCtrl::itemTop(int index) const
 {
-    rebuildOffsets();
-    const auto it = std::lower_bound(m_visibleItems.begin(), m_visibleItems.end(), index);
-    if (it == m_visibleItems.end() || *it != index)
+    if (index < 0 || index >= GetItemCount() || !m_items[size_t(index)].visible)
         return -1;
-    return m_offsets[size_t(it - m_visibleItems.begin())];
+    return m_index.top(index);
 }
 
 void CHTMLListCtrl::updateScrollRange()
 {
     QScrollBar *bar = verticalScrollBar();
     const int page = viewport()->height();
-    const qint64 max = qBound(qint64(0), m_total - page, qint64(std::numeric_limits<int>::max()));
+    const qint64 max = qBound(qint64(0), m_index.total() - page, qint64(std::numeric_limits<int>::max()));
     bar->setPageStep(qMax(page, 1));
     bar->setRange(0, int(max));
 }
@@ -144,21 +181,22 @@ int CHTMLListCtrl::InsertItem(const QString &text, int image, int height, bool c
     item.checked = checked;
     item.visible = visible;
     item.fixedHeight = height > 0;
-    if (m_layoutWidth < 0)
+    item.measured = item.fixedHeight;
+    if (m_layoutWidth < 0) {
         m_layoutWidth = viewport()->width();
-    item.height = item.fixedHeight ? height : measure(item);
-    const int index = int(m_items.size());
+        m_lineHeight = DrawHTML::lineHeight(font());
+    }
+    item.height = item.fixedHeight ? height : estimate(item);
+    const int index = GetItemCount();
     const int h = item.height;
     m_items.push_back(std::move(item));
+    m_index.append(visible ? h : 0);
+    if (!m_measureTimer.isActive() && m_measureNext < GetItemCount())
+        m_measureTimer.start();
     if (!visible)
         return index;
 
-    if (m_offsetsValid) {
-        m_visibleItems.push_back(index);
-        m_offsets.push_back(m_total);
-    }
-    const qint64 top = m_total;
-    m_total += h;
+    const qint64 top = m_index.top(index);
     updateScrollRange();
     const qint64 scroll = verticalScrollBar()->value();
     if (top < scroll + viewport()->height() && top + h > scroll)
@@ -193,19 +231,23 @@ const std::any *CHTMLListCtrl::GetItemData(int index) const
 
 QRect CHTMLListCtrl::GetItemRect(int index) const
 {
-    if (index < 0 || index >= GetItemCount())
-        return {};
     const qint64 top = itemTop(index);
     if (top < 0)
         return {};
-    const qint64 y = top - verticalScrollBar()->value();
     const qint64 limit = std::numeric_limits<int>::max() / 2;
+    const qint64 y = top - verticalScrollBar()->value();
     return QRect(0, int(qBound(-limit, y, limit)), viewport()->width(), m_items[size_t(index)].height);
 }
 
-int CHTMLListCtrl::GetItemHeight(int index) const
+int CHTMLListCtrl::GetItemHeight(int index)
 {
-    return index >= 0 && index < GetItemCount() ? m_items[size_t(index)].height : 0;
+    if (index < 0 || index >= GetItemCount())
+        return 0;
+    if (ensureMeasured(index) && m_items[size_t(index)].visible) {
+        updateScrollRange();
+        viewport()->update();
+    }
+    return m_items[size_t(index)].height;
 }
 
 bool CHTMLListCtrl::IsItemVisible(int index) const
@@ -219,8 +261,7 @@ void CHTMLListCtrl::SetItemVisible(int index, bool visible)
         return;
     Item &item = m_items[size_t(index)];
     item.visible = visible;
-    m_total += visible ? item.height : -item.height;
-    m_offsetsValid = false;
+    m_index.add(index, visible ? item.height : -item.height);
     if (m_hotItem == index)
         setHot(-1, -1);
     updateScrollRange();
@@ -252,9 +293,11 @@ void CHTMLListCtrl::Select(int index)
 
 void CHTMLListCtrl::EnsureVisible(int index)
 {
-    const qint64 top = index >= 0 && index < GetItemCount() ? itemTop(index) : -1;
-    if (top < 0)
+    if (!IsItemVisible(index))
         return;
+    if (ensureMeasured(index))
+        updateScrollRange();
+    const qint64 top = itemTop(index);
     QScrollBar *bar = verticalScrollBar();
     const qint64 bottom = top + m_items[size_t(index)].height;
     const int page = viewport()->height();
@@ -275,14 +318,20 @@ void CHTMLListCtrl::ForEachItem(const std::function<bool(int)> &fn) const
 void CHTMLListCtrl::LayOut()
 {
     m_layoutWidth = viewport()->width();
-    m_total = 0;
+    m_lineHeight = DrawHTML::lineHeight(font());
+    std::vector<int> heights;
+    heights.reserve(m_items.size());
     for (Item &item : m_items) {
-        if (!item.fixedHeight)
-            item.height = measure(item);
-        if (item.visible)
-            m_total += item.height;
+        if (!item.fixedHeight) {
+            item.measured = false;
+            item.height = estimate(item);
+        }
+        heights.push_back(item.visible ? item.height : 0);
     }
-    m_offsetsValid = false;
+    m_index.rebuild(heights);
+    m_measureNext = 0;
+    if (!m_items.empty())
+        m_measureTimer.start();
     updateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
@@ -293,10 +342,9 @@ void CHTMLListCtrl::DeleteAll()
     for (int i = 0; i < GetItemCount(); ++i)
         Q_EMIT notify(HTMLLIST_DELETEITEM, i);
     m_items.clear();
-    m_visibleItems.clear();
-    m_offsets.clear();
-    m_offsetsValid = true;
-    m_total = 0;
+    m_index.clear();
+    m_measureNext = 0;
+    m_measureTimer.stop();
     m_selected = -1;
     setHot(-1, -1);
     updateScrollRange();
@@ -307,14 +355,9 @@ int CHTMLListCtrl::itemAt(const QPoint &pos) const
 {
     if (!viewport()->rect().contains(pos))
         return -1;
-    rebuildOffsets();
     const qint64 y = qint64(pos.y()) + verticalScrollBar()->value();
-    auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), y);
-    if (it == m_offsets.begin())
-        return -1;
-    const size_t k = size_t(it - m_offsets.begin()) - 1;
-    const int index = m_visibleItems[k];
-    return y < m_offsets[k] + m_items[size_t(index)].height ? index : -1;
+    const int index = m_index.rowAt(y);
+    return index < GetItemCount() ? index : -1;
 }
 
 int CHTMLListCtrl::nextVisible(int from, int step) const
@@ -379,7 +422,7 @@ void CHTMLListCtrl::pageBy(int direction)
     } else if (direction > 0 && now == bar->maximum()) {
         target = nextVisible(GetItemCount(), -1);
     } else {
-        const qint64 top = m_selected >= 0 ? itemTop(m_selected) : -1;
+        const qint64 top = itemTop(m_selected);
         const qint64 centre = top >= 0 ? top + m_items[size_t(m_selected)].height / 2 : old + page / 2;
         target = itemAt(QPoint(0, int(centre + (now - old) - now)));
     }
@@ -394,18 +437,27 @@ void CHTMLListCtrl::paintEvent(QPaintEvent *event)
     QPainter p(viewport());
     const QRect area = event->rect();
     p.fillRect(area, palette().color(QPalette::Base));
-    rebuildOffsets();
-    if (m_visibleItems.empty())
-        return;
     const qint64 scroll = verticalScrollBar()->value();
-    const qint64 from = scroll + area.top();
-    auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), from);
-    size_t k = it == m_offsets.begin() ? 0 : size_t(it - m_offsets.begin()) - 1;
-    for (; k < m_visibleItems.size() && m_offsets[k] - scroll <= area.bottom(); ++k) {
-        const int index = m_visibleItems[k];
-        const QRect rect(0, int(m_offsets[k] - scroll), viewport()->width(), m_items[size_t(index)].height);
+    int index = m_index.rowAt(scroll + area.top());
+    qint64 top = m_index.top(index);
+    bool grew = false;
+    for (; index < GetItemCount() && top - scroll <= area.bottom(); ++index) {
+        if (!m_items[size_t(index)].visible)
+            continue;
+        // What is painted is measured first; the items below move with it.
+        grew |= ensureMeasured(index) != 0;
+        const int h = m_items[size_t(index)].height;
+        const QRect rect(0, int(top - scroll), viewport()->width(), h);
         if (rect.intersects(area))
             drawItem(p, index, rect);
+        top += h;
+    }
+    if (grew) {
+        // The range cannot change under the painter; the rest of the view is repainted after it.
+        QMetaObject::invokeMethod(this, [this] {
+            updateScrollRange();
+            viewport()->update();
+        }, Qt::QueuedConnection);
     }
 }
 

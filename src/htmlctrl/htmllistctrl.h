@@ -1,6 +1,7 @@
 #pragma once
 
 #include "htmlctrl/drawhtml.h"
+#include "htmlctrl/heightindex.h"
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
@@ -8,6 +9,7 @@
 
 #include <any>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace korv {
@@ -32,8 +34,10 @@ enum HtmlListStyle : quint32 {
 };
 
 // An owner-drawn vertical list of markup texts of varying height. Items are appended and never
-// reordered; the owner keeps its record of each in the item's data. Heights are summed into
-// offsets kept per visible item, so painting and hit-testing find their items by binary search.
+// reordered; the owner keeps its record of each in the item's data. An item's text is laid out
+// when it is first painted or asked for, and in the background in slices; until then its height
+// is estimated from its line breaks. So appending is cheap, and a million items neither stall a
+// relayout nor the painting, which finds its items through summed heights.
 class CHTMLListCtrl : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -79,7 +83,8 @@ public:
     }
     // Where the item is drawn in the viewport's coordinates; empty for a hidden item.
     QRect GetItemRect(int index) const;
-    int GetItemHeight(int index) const;
+    // Lays the item's text out if that has not been done yet.
+    int GetItemHeight(int index);
 
     bool IsItemVisible(int index) const;
     // Shows or hides an item; the scroll range follows at once.
@@ -101,7 +106,9 @@ public:
 
     // The identifier of the link under the mouse, 0 for none.
     int hotLink() const { return m_hotItem >= 0 ? m_id + m_hotLink : 0; }
-    int totalHeight() const { return int(m_total); }
+    int totalHeight() const { return int(qMin<qint64>(m_index.total(), std::numeric_limits<int>::max())); }
+    // Whether every item's height has been measured, not estimated.
+    bool allMeasured() const { return m_measureNext >= GetItemCount(); }
     // The item whose area holds `pos` (viewport coordinates), -1 for none.
     int itemAt(const QPoint &pos) const;
 
@@ -134,6 +141,7 @@ private:
         bool fixedHeight = false;
         bool visible = true;
         bool checked = false;
+        bool measured = false;
         int image = -1;
         int overlay1 = -1;
         int overlay2 = -1;
@@ -143,7 +151,10 @@ private:
     int textLeft(const Item &item) const;
     QRect textRect(int index, const QRect &itemRect) const;
     int measure(const Item &item) const;
-    void rebuildOffsets() const;
+    int estimate(const Item &item) const;
+    // Measures the item when its height is still an estimate; returns the change of height.
+    int ensureMeasured(int index);
+    void measureSlice();
     qint64 itemTop(int index) const;
     void updateScrollRange();
     void setHot(int item, int link);
@@ -155,12 +166,10 @@ private:
     void drawItem(QPainter &p, int index, const QRect &rect);
 
     std::vector<Item> m_items;
-    // Visible items by order and their tops, offsets[k] being the top of visibleItems[k]; rebuilt
-    // after a change that moves items, extended in place by appends.
-    mutable std::vector<int> m_visibleItems;
-    mutable std::vector<qint64> m_offsets;
-    mutable bool m_offsetsValid = true;
-    qint64 m_total = 0;
+    HeightIndex m_index;  // the items' heights, 0 for hidden ones
+    int m_measureNext = 0; // items before it are all measured
+    qreal m_lineHeight = 0;
+    QTimer m_measureTimer;
 
     int m_id = 0;
     quint32 m_style = 0;

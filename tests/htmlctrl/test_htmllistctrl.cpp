@@ -69,6 +69,7 @@ private Q_SLOTS:
     void hotLink();
     void deleteAllAndData();
     void relayoutAfterResize();
+    void measuresLaterKeepingTheView();
     void paintsSelectionAndBoxes();
 };
 
@@ -406,6 +407,30 @@ void TestHtmlListCtrl::relayoutAfterResize()
     for (int i = 0; i < 10; ++i)
         total += list->GetItemHeight(i);
     QCOMPARE(list->totalHeight(), total);
+}
+
+// Items are first placed by an estimate of one line per break; the ones that wrap grow as they are
+// measured in the background, and growth above the view moves the scroll position with it.
+void TestHtmlListCtrl::measuresLaterKeepingTheView()
+{
+    auto list = makeList(0, QSize(200, 200));
+    QVERIFY(list);
+    const QString wraps = QString(QStringLiteral("word ")).repeated(20);
+    for (int i = 0; i < 100; ++i)
+        list->InsertItem(QStringLiteral("<a>%1</a> ").arg(i) + wraps);
+    QVERIFY(!list->allMeasured());
+    const int estimated = list->totalHeight();
+    list->verticalScrollBar()->setValue(list->GetItemRect(50).top());
+    QCOMPARE(list->GetItemRect(50).top(), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(list->allMeasured(), 5000);
+    QVERIFY(list->totalHeight() > 2 * estimated);
+    QCOMPARE(list->GetItemRect(50).top(), 0);
+    int total = 0;
+    for (int i = 0; i < 100; ++i)
+        total += list->GetItemHeight(i);
+    QCOMPARE(list->totalHeight(), total);
+    QCOMPARE(list->itemAt(QPoint(5, 2)), 50);
 }
 
 void TestHtmlListCtrl::paintsSelectionAndBoxes()
