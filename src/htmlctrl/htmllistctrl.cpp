@@ -182,10 +182,10 @@ int CHTMLListCtrl::InsertItem(const QString &text, int image, int height, bool c
     item.visible = visible;
     item.fixedHeight = height > 0;
     item.measured = item.fixedHeight;
-    if (m_layoutWidth < 0) {
+    if (m_layoutWidth < 0)
         m_layoutWidth = viewport()->width();
+    if (m_lineHeight <= 0)
         m_lineHeight = DrawHTML::lineHeight(font());
-    }
     item.height = item.fixedHeight ? height : estimate(item);
     const int index = GetItemCount();
     const int h = item.height;
@@ -517,6 +517,13 @@ void CHTMLListCtrl::resizeEvent(QResizeEvent *event)
         m_layoutWidth = viewport()->width();
     else
         m_resizeTimer.start();
+}
+
+void CHTMLListCtrl::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        LayOut();
 }
 
 void CHTMLListCtrl::scrollContentsBy(int, int)
