@@ -1,11 +1,14 @@
 #pragma once
 
 #include "companion/policies.h"
+#include "companion/regkey.h"
 #include "mainframe/appservices.h"
 #include "settings/appopts.h"
 
+#include <QApplication>
 #include <QLatin1String>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 // The application as far as a panel asks for it: default options, no policies, nothing stored
@@ -41,3 +44,21 @@ inline void UseQuietOffscreenPlatform()
             previous(type, context, text);
     });
 }
+
+// What a benchmark of real panels sets up first: the quiet offscreen platform, the application
+// object, and settings and options kept in a throw-away folder. Members are made in this order.
+struct PanelBenchSetup
+{
+    explicit PanelBenchSetup(char **argv)
+        : app((UseQuietOffscreenPlatform(), qtArgc), argv)
+        , storePath((korv::RegStore::setFilePath(store.filePath(QStringLiteral("Korvane.reg"))), store.path()))
+        , services(storePath)
+    {
+    }
+
+    int qtArgc = 1;
+    QApplication app;
+    QTemporaryDir store;
+    QString storePath;
+    BenchApp services;
+};

@@ -98,12 +98,8 @@ int benchListText(int argc, char **argv)
         std::fputs("usage: korvane-bench listtext DIR FILE [RUNS]\n", stderr);
         return 2;
     }
-    UseQuietOffscreenPlatform();
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    QTemporaryDir store;
-    RegStore::setFilePath(store.filePath(QStringLiteral("Korvane.reg")));
-    BenchApp services(store.path());
+    PanelBenchSetup setup(argv);
+    BenchApp &services = setup.services;
 
     const QString dir = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     const QString file = QDir(QString::fromLocal8Bit(argv[3])).absolutePath();

@@ -133,12 +133,8 @@ int benchStall(int argc, char **argv)
         std::fputs("usage: korvane-bench stall DIR [FILES] [RUNS]\n", stderr);
         return 2;
     }
-    UseQuietOffscreenPlatform();
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    QTemporaryDir store;
-    RegStore::setFilePath(store.filePath(QStringLiteral("Korvane.reg")));
-    BenchApp services(store.path());
+    PanelBenchSetup setup(argv);
+    BenchApp &services = setup.services;
 
     const QString dir = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     const int files = argc >= 4 ? qMax(1, atoi(argv[3])) : 50000;

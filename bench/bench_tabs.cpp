@@ -70,12 +70,8 @@ int benchTabs(int argc, char **argv)
         std::fputs("usage: korvane-bench tabs DIR1 DIR2 [RUNS]\n", stderr);
         return 2;
     }
-    UseQuietOffscreenPlatform();
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    QTemporaryDir store;
-    RegStore::setFilePath(store.filePath(QStringLiteral("Korvane.reg")));
-    BenchApp services(store.path());
+    PanelBenchSetup setup(argv);
+    BenchApp &services = setup.services;
 
     const QString dirs[2] = {QDir(QString::fromLocal8Bit(argv[2])).absolutePath(),
                              QDir(QString::fromLocal8Bit(argv[3])).absolutePath()};
