@@ -6,6 +6,7 @@
 #include "app/restart.h"
 #include "companion/cmdline.h"
 #include "companion/crashguard.h"
+#include "companion/hotkeyopts.h"
 #include "companion/instance.h"
 #include "companion/instanceevent.h"
 #include "companion/msgbox.h"
@@ -130,6 +131,7 @@ bool KorvApp::InitInstance()
     // The file commands equip each panel as it is built, then belong to the window.
     auto fileOps = std::make_unique<FileOps>();
     FileOps *ops = fileOps.get();
+    m_fileOps = ops;
     auto *quickTools = new QuickTools(m_opts);
     m_mainFrame = new CMainFrame(*this, [this, ops, quickTools](int index, QWidget *parent) -> PaneHost * {
         auto *panel = new ViewFrame(index, *this, parent);
@@ -154,6 +156,17 @@ bool KorvApp::InitInstance()
     m_policies.SetHwnd(m_mainFrame);
     applyStartupToMainFrame();
     m_mainFrame->SetReady();
+
+    // 23. The hot-key service, unless it already holds the key.
+    {
+        MyHotKeyOpts hotKey;
+        hotKey.MyLoad(0);
+        if (hotKey.IsOn(MyHotKeyOpts::Enabled) && !IsHotKeyRunning()) {
+            QString why;
+            if (!ProcessHotKey(true, &why))
+                qCWarning(lcApp) << "hot key:" << why;
+        }
+    }
 
     // 24. To the front, and the please-wait window goes once the window is there.
     if (m_startup.show == ShowState::Normal || m_startup.show == ShowState::Maximized)
@@ -383,7 +396,8 @@ qint64 KorvApp::onInstanceMessage(const InstanceMessage &msg)
 
 bool KorvApp::IsAppCommand(int id) const
 {
-    return id == cmd::ImportSettings || id == cmd::ExportSettings || id == cmd::UnhideMessages;
+    return id == cmd::ImportSettings || id == cmd::ExportSettings || id == cmd::UnhideMessages || id == cmd::Options
+        || id == cmd::FolderOptions;
 }
 
 bool KorvApp::OnAppCommand(int id)
@@ -398,9 +412,23 @@ bool KorvApp::OnAppCommand(int id)
     case cmd::UnhideMessages:
         OnUnhideMessages();
         return true;
+    case cmd::Options:
+        if (!policyOn("DisableMenuViewOptions"))
+            OnOptions();
+        return true;
+    case cmd::FolderOptions:
+        // The panels' list options are the folder options here.
+        if (!policyOn("DisableMenuToolsFolderOptions") && !policyOn("DisableMenuViewOptions"))
+            OnOptions(2);
+        return true;
     default:
         return false;
     }
+}
+
+bool KorvApp::policyOn(const char *name) const
+{
+    return m_mainFrame ? m_mainFrame->PolicyOn(name, false) : m_policies.IsOn(QString::fromLatin1(name), 1) != 0;
 }
 
 void KorvApp::OpenPleaseWait(bool closing)

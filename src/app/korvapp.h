@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 namespace korv {
 
 class AppInstance;
 class FavoritesPart;
+class FileOps;
 struct InstanceMessage;
 class SingleInstanceEvent;
 class SysProgress;
@@ -61,6 +63,11 @@ public:
     // applied to the running main window.
     void ExecuteForwardedCommandLine(const QString &commandLine);
 
+    // The Options dialog, at `firstPage` (-1: the page shown last).
+    void OnOptions(int firstPage = -1);
+    // Tells the other running instances that this one stored new settings.
+    void BroadcastSettingsChanged();
+
     void OnImportSettings();
     void OnExportSettings();
     void OnUnhideMessages();
@@ -77,6 +84,7 @@ private:
     void reloadSettingsFromStore();
     void applyStartupToMainFrame();
     QString optionFileFolder() const;
+    bool policyOn(const char *name) const;
 
     AppOpts m_opts;
     Policies m_policies;
@@ -93,6 +101,9 @@ private:
     QPointer<CMainFrame> m_mainFrame;
     // Owned by the main window; valid while it exists.
     FavoritesPart *m_favorites = nullptr;
+    FileOps *m_fileOps = nullptr;
+    // Shows a help page by help id; empty while help is not available.
+    std::function<void(int)> m_help;
 };
 
 } // namespace korv

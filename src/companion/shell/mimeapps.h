@@ -20,3 +20,27 @@ std::optional<DesktopEntry> findApplication(const QString &id);
 QStringList applicationFolders();
 
 } // namespace korv
+
+namespace korv {
+
+// Korvane's own place in the desktop's folder handling, in the user's files only: whether it is
+// the default application for folders (inode/directory in $XDG_CONFIG_HOME/mimeapps.list) and
+// whether an "Open with Korvane" entry for folders exists in the user's applications folder.
+struct FolderRegistration
+{
+    bool opensFolders = false;
+    bool openWith = false;
+    bool operator==(const FolderRegistration &) const = default;
+};
+
+FolderRegistration IsRegisteredFolderCtxMenuCommands();
+// Makes Korvane the default for folders (remembering the default it replaces, which comes back when
+// the choice is withdrawn) and adds or removes the "Open with" entry. `program` is the command the
+// entries run. Returns false with `why` when a file could not be written.
+bool RegisterFolderCtxMenuCommands(const FolderRegistration &wanted, const QString &program, QString *why = nullptr);
+
+// The desktop-file ids involved.
+inline constexpr char kKorvaneDesktopId[] = "korvane.desktop";
+inline constexpr char kOpenWithDesktopId[] = "korvane-open-folder.desktop";
+
+} // namespace korv
