@@ -4,6 +4,7 @@
 #include "app/dlganotherinstance.h"
 #include "app/log.h"
 #include "app/restart.h"
+#include "app/sysinfo.h"
 #include "companion/cmdline.h"
 #include "companion/crashguard.h"
 #include "companion/hotkeyopts.h"
@@ -156,6 +157,9 @@ bool KorvApp::InitInstance()
     m_policies.SetHwnd(m_mainFrame);
     applyStartupToMainFrame();
     m_mainFrame->SetReady();
+
+    // 22. Help pages, for every window.
+    installHelp();
 
     // 23. The hot-key service, unless it already holds the key.
     {
@@ -396,8 +400,23 @@ qint64 KorvApp::onInstanceMessage(const InstanceMessage &msg)
 
 bool KorvApp::IsAppCommand(int id) const
 {
-    return id == cmd::ImportSettings || id == cmd::ExportSettings || id == cmd::UnhideMessages || id == cmd::Options
-        || id == cmd::FolderOptions;
+    switch (id) {
+    case cmd::ImportSettings:
+    case cmd::ExportSettings:
+    case cmd::UnhideMessages:
+    case cmd::Options:
+    case cmd::FolderOptions:
+    case cmd::HelpSystemInfo:
+    case cmd::HelpAbout:
+    case cmd::HelpUsersGuide:
+    case cmd::HelpIndex:
+    case cmd::HelpContext:
+    case cmd::HelpCheckForUpdates:
+    case cmd::CtrlWindowsKey:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool KorvApp::OnAppCommand(int id)
@@ -420,6 +439,32 @@ bool KorvApp::OnAppCommand(int id)
         // The panels' list options are the folder options here.
         if (!policyOn("DisableMenuToolsFolderOptions") && !policyOn("DisableMenuViewOptions"))
             OnOptions(2);
+        return true;
+    case cmd::HelpSystemInfo:
+        if (!policyOn("DisableMenuHelpSystemInfo")) {
+            DlgSysInfo dlg(m_mainFrame);
+            dlg.exec();
+        }
+        return true;
+    case cmd::HelpAbout:
+        if (!policyOn("DisableMenuHelpAbout")) {
+            DlgAbout dlg(m_mainFrame);
+            dlg.exec();
+        }
+        return true;
+    case cmd::HelpUsersGuide:
+    case cmd::HelpIndex:
+    case cmd::HelpContext:
+        helpForCurrentContext();
+        return true;
+    case cmd::HelpCheckForUpdates:
+        if (!policyOn("DisableMenuHelpCheckForUpdates"))
+            Msg(m_mainFrame, tr("Korvane is updated by the package manager of your system, together with the rest of "
+                                "your software."),
+                MB_OK | MB_ICONINFORMATION);
+        return true;
+    case cmd::CtrlWindowsKey:
+        ctrlSuperKey();
         return true;
     default:
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/helpwnd.h"
 #include "app/startupargs.h"
 #include "companion/policies.h"
 #include "mainframe/appservices.h"
@@ -16,6 +17,7 @@ namespace korv {
 class AppInstance;
 class FavoritesPart;
 class FileOps;
+class CHelpWnd;
 struct InstanceMessage;
 class SingleInstanceEvent;
 class SysProgress;
@@ -65,6 +67,14 @@ public:
 
     // The Options dialog, at `firstPage` (-1: the page shown last).
     void OnOptions(int firstPage = -1);
+    // A help request with a help id: the page, in the help window. False (after message 2001) when
+    // the page cannot be shown.
+    bool ShowHelp(int helpId, QWidget *from = nullptr);
+    bool ShowHelpPage(const QString &page, QWidget *from = nullptr);
+    // Replaces the help id of the next request.
+    void SetHelpContextOverride(int id) { m_helpOverride = id; }
+    CHelpWnd *HelpWindow() const { return m_helpWnd; }
+
     // Tells the other running instances that this one stored new settings.
     void BroadcastSettingsChanged();
 
@@ -85,6 +95,10 @@ private:
     void applyStartupToMainFrame();
     QString optionFileFolder() const;
     bool policyOn(const char *name) const;
+    void installHelp();
+    void helpForCurrentContext();
+    void ctrlSuperKey();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     AppOpts m_opts;
     Policies m_policies;
@@ -104,6 +118,10 @@ private:
     FileOps *m_fileOps = nullptr;
     // Shows a help page by help id; empty while help is not available.
     std::function<void(int)> m_help;
+    QPointer<CHelpWnd> m_helpWnd;
+    int m_helpOverride = 0;
+    int m_helpMemory = 0;
+    bool m_inHelpCheck = false;
 };
 
 } // namespace korv

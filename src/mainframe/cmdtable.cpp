@@ -180,6 +180,7 @@ constexpr CommandDef kCommands[] = {
     {cmd::ShellSelectAll, nullptr, O::ActivePanel},
     {cmd::DrivebarLabelsToggle, nullptr, O::MainWindow},
     {cmd::HelpContext, nullptr, O::Framework},
+    {cmd::HelpIndex, nullptr, O::Framework, "DisableMenuHelpF1", nullptr, A},
     {cmd::TrayIconize, nullptr, O::MainWindow, "DisableMenuViewIconize", nullptr, R},
     {cmd::TrayRestore, nullptr, O::MainWindow},
     {cmd::TrayExit, nullptr, O::MainWindow},

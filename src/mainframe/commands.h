@@ -167,6 +167,7 @@ enum : int {
     ShellSelectAll = 28718,
     DrivebarLabelsToggle = 38419,
     HelpContext = 57669,
+    HelpIndex = 57667,
     TrayIconize = 59394,
     TrayRestore = 59395,
     TrayExit = 59396,

@@ -11,7 +11,7 @@ DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 root="$dest/usr"
 fail() { echo "check_install: $*" >&2; exit 1; }
 
-for f in bin/korvane share/korvane/Default.opt share/applications/korvane.desktop \
+for f in bin/korvane bin/korvane-hotkey share/korvane/Default.opt share/applications/korvane.desktop \
          share/metainfo/com.pellamor.korvane.metainfo.xml share/man/man1/korvane.1 \
          share/icons/hicolor/scalable/apps/korvane.svg; do
   [ -f "$root/$f" ] || fail "not installed: $f"

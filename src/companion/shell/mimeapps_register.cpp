@@ -11,7 +11,7 @@ namespace korv {
 
 namespace {
 
-constexpr qint64 kMaxListBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxUserListBytes = 4 * 1024 * 1024;
 constexpr char kFolderType[] = "inode/directory";
 // Where the default we replaced is kept until the user withdraws the choice.
 constexpr char kShellKey[] = "Shell";
@@ -40,7 +40,7 @@ public:
             return true;
         if (!f.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray data = f.read(kMaxListBytes);
+        const QByteArray data = f.read(kMaxUserListBytes);
         m_lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
         if (!m_lines.isEmpty() && m_lines.last().isEmpty())
             m_lines.removeLast();
