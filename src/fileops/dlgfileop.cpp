@@ -1,5 +1,6 @@
 // The file operation dialog: its layouts, its initialisation and its enabling rules.
 #include "fileops/dlgfileop.h"
+#include "companion/htmlhelp.h"
 
 #include "companion/fileop/fileservices.h"
 #include "companion/fileop/renamemask.h"
@@ -205,6 +206,15 @@ void DlgFileOp::buildLayout()
     m_cancel->setObjectName(QStringLiteral("cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &DlgFileOp::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &DlgFileOp::reject);
+    // Copy, move, rename and delete have a page each; the others share the guide's pages by F1.
+    if (m_setup.command >= 39401 && m_setup.command <= 39404) {
+        SetHelpId(this, m_setup.command);
+        if (HasHelp()) {
+            QPushButton *help = buttons->addButton(QDialogButtonBox::Help);
+            help->setObjectName(QStringLiteral("help"));
+            connect(help, &QPushButton::clicked, this, [this] { CSHtmlHelp(this, m_setup.command); });
+        }
+    }
 
     auto *top = new QVBoxLayout(this);
     top->addLayout(grid);

@@ -1,4 +1,5 @@
 #include "mainframe/dlgcustomizebar.h"
+#include "companion/htmlhelp.h"
 #include "mainframe/framebar.h"
 
 #include <QDialogButtonBox>
@@ -41,6 +42,7 @@ DlgCustomizeBar::DlgCustomizeBar(FrameBar &bar, QWidget *parent)
     auto *reset = new QPushButton(tr("R&eset"), this);
     auto *close = new QPushButton(tr("&Close"), this);
     close->setDefault(true);
+    SetHelpId(this, 39451);
 
     auto *middle = new QVBoxLayout;
     middle->addStretch();
@@ -51,6 +53,12 @@ DlgCustomizeBar::DlgCustomizeBar(FrameBar &bar, QWidget *parent)
     auto *side = new QVBoxLayout;
     side->addWidget(close);
     side->addWidget(reset);
+    if (HasHelp()) {
+        auto *help = new QPushButton(tr("&Help"), this);
+        help->setObjectName(QStringLiteral("help"));
+        connect(help, &QPushButton::clicked, this, [this] { CSHtmlHelp(this, 39451); });
+        side->addWidget(help);
+    }
     side->addSpacing(12);
     side->addWidget(m_up);
     side->addWidget(m_down);

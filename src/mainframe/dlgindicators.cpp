@@ -1,4 +1,5 @@
 #include "mainframe/dlgindicators.h"
+#include "companion/htmlhelp.h"
 
 #include "settings/appopts.h"
 
@@ -50,8 +51,9 @@ DlgIndicators::DlgIndicators(AppOpts &opts, QWidget *parent)
         m_bitOf.insert(b.controlId, b.bit);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    // There are no help pages yet to open.
-    buttons->button(QDialogButtonBox::Help)->setEnabled(false);
+    SetHelpId(this, 912);
+    buttons->button(QDialogButtonBox::Help)->setEnabled(HasHelp());
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { CSHtmlHelp(this, 912); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

@@ -1,4 +1,5 @@
 #include "options/dlgopts.h"
+#include "companion/htmlhelp.h"
 
 #include "options/optswidgets.h"
 
@@ -89,6 +90,8 @@ void DlgOpts::showPage(int page)
         m_widgets[size_t(page)] = w;
     }
     m_current = page;
+    // Help follows the page shown.
+    SetHelpId(this, m_models[size_t(page)]->Id());
     {
         const QSignalBlocker block(m_tabs);
         m_tabs->setCurrentIndex(page);

@@ -1,4 +1,5 @@
 #include "options/optswidgets.h"
+#include "companion/htmlhelp.h"
 
 #include "companion/msgbox.h"
 #include "mainframe/histcombo.h"
@@ -43,6 +44,7 @@ OptsPageWidget::OptsPageWidget(OptsPageModel &model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(idName(model.Id()));
+    SetHelpId(this, model.Id());
 }
 
 QWidget *OptsPageWidget::control(int id) const

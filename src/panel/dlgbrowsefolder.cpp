@@ -1,4 +1,5 @@
 #include "panel/dlgbrowsefolder.h"
+#include "companion/htmlhelp.h"
 
 #include "companion/pathutil.h"
 #include "mainframe/histcombo.h"
@@ -44,6 +45,7 @@ DlgBrowseFolder::DlgBrowseFolder(const QString &text, const QList<quint32> &hidd
     , m_hidden(hidden)
 {
     setWindowTitle(tr("Go to Folder"));
+    SetHelpId(this, 902);
     setObjectName(QStringLiteral("DlgGoto"));
     auto *layout = new QVBoxLayout(this);
 

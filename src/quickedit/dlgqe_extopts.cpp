@@ -1,4 +1,5 @@
 #include "quickedit/dlgqe_extopts.h"
+#include "companion/htmlhelp.h"
 
 #include "mainframe/histcombo.h"
 #include "settings/appopts.h"
@@ -112,7 +113,8 @@ DlgQE_ExtOpts::DlgQE_ExtOpts(AppOpts &opts, FrameOpts &frame, int tool, QWidget 
     restore->setObjectName(QStringLiteral("1399"));
     QPushButton *help = buttons->addButton(tr("&Help"), QDialogButtonBox::HelpRole);
     help->setObjectName(QStringLiteral("9"));
-    help->setEnabled(false); // the help pages are not part of the program yet
+    help->setEnabled(HasHelp());
+    connect(help, &QPushButton::clicked, this, [this] { CSHtmlHelp(this, 995); });
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(label, 0, 0, 1, 2);

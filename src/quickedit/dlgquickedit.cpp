@@ -1,4 +1,5 @@
 #include "quickedit/dlgquickedit.h"
+#include "companion/htmlhelp.h"
 
 #include "companion/msgbox.h"
 #include "companion/strings.h"
@@ -73,6 +74,7 @@ DlgQuickEdit::DlgQuickEdit(QuickEdit &host)
     layout->addWidget(m_toolbar);
     m_box = new CQEditBox(this);
     m_box->setObjectName(QStringLiteral("1241"));
+    SetHelpId(this, 924);
     m_box->installEventFilter(this);
     layout->addWidget(m_box, 1);
     buildStatusBar();
@@ -336,8 +338,10 @@ bool DlgQuickEdit::RunCommand(int id)
         return true;
     }
     case cmd::QEHelp:
-        // The help pages are not part of the program yet: the command stays unhandled.
-        return false;
+        if (!HasHelp())
+            return false;
+        CSHtmlHelp(this, 924);
+        return true;
     case cmd::QEEscape:
         if (m_host.Opts().opts2().IsOn(AppOpts2::EditorEscCloses))
             close();
@@ -379,7 +383,7 @@ bool DlgQuickEdit::UpdateCommand(int id, CmdState &state)
         state.checked = m_host.Opts().opts2().IsOn(AppOpts2::EditorFixedFontInUse);
         return true;
     case cmd::QEHelp:
-        state.enabled = false;
+        state.enabled = HasHelp();
         return true;
     case cmd::QENew:
     case cmd::QEOpen:
