@@ -1,7 +1,7 @@
 # What `cmake --install` puts where, and the Debian package CPack makes of it (scripts/package).
 
 install(TARGETS korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/res/Default.opt DESTINATION ${CMAKE_INSTALL_DATADIR}/korvane)
+install(FILES ${PROJECT_SOURCE_DIR}/res/Default.opt ${PROJECT_SOURCE_DIR}/res/korvane.tod DESTINATION ${CMAKE_INSTALL_DATADIR}/korvane)
 install(FILES ${PROJECT_SOURCE_DIR}/res/korvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/res/korvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

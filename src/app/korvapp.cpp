@@ -5,6 +5,7 @@
 #include "app/log.h"
 #include "app/restart.h"
 #include "app/sysinfo.h"
+#include "welcome/dlgwelcome.h"
 #include "companion/cmdline.h"
 #include "companion/crashguard.h"
 #include "companion/hotkeyopts.h"
@@ -124,6 +125,10 @@ bool KorvApp::InitInstance()
     takeStartupStateFromSettings();
     MyCSCmdLine(m_startup, QDir::currentPath()).Parse(args);
 
+    // 19. The splash window.
+    if (m_opts.IsOn(AppOpts::ShowSplash) && m_startup.splash)
+        ToggleSplash();
+
     // 20. The please-wait window while the main window comes up.
     if (!m_opts.IsOn(AppOpts::NoConnectionMessages))
         OpenPleaseWait(false);
@@ -176,7 +181,13 @@ bool KorvApp::InitInstance()
     if (m_startup.show == ShowState::Normal || m_startup.show == ShowState::Maximized)
         m_mainFrame->BringToFront();
     processEvents();
+    // 24. The splash gives way once the connections are back, when they were waited for.
+    if (m_pleaseWait && m_pleaseWait->isOpen() && m_splash)
+        m_splash->close();
     ClosePleaseWait();
+
+    // 25. The tip of the day.
+    OnTipOfTheDay(true);
     return true;
 }
 
@@ -408,6 +419,8 @@ bool KorvApp::IsAppCommand(int id) const
     case cmd::FolderOptions:
     case cmd::HelpSystemInfo:
     case cmd::HelpAbout:
+    case cmd::HelpTipOfTheDay:
+    case cmd::HelpWelcome:
     case cmd::HelpUsersGuide:
     case cmd::HelpIndex:
     case cmd::HelpContext:
@@ -447,8 +460,21 @@ bool KorvApp::OnAppCommand(int id)
         }
         return true;
     case cmd::HelpAbout:
-        if (!policyOn("DisableMenuHelpAbout")) {
+        if (policyOn("DisableMenuHelpAbout"))
+            return true;
+        if (queryKeyboardModifiers() & Qt::ControlModifier) {
+            ToggleSplash();
+        } else {
             DlgAbout dlg(m_mainFrame);
+            dlg.exec();
+        }
+        return true;
+    case cmd::HelpTipOfTheDay:
+        OnTipOfTheDay(false);
+        return true;
+    case cmd::HelpWelcome:
+        if (!policyOn("DisableMenuHelpWelcome") && m_mainFrame) {
+            DlgWelcome dlg(m_opts, m_mainFrame->Opts(), m_mainFrame);
             dlg.exec();
         }
         return true;
@@ -548,6 +574,10 @@ bool KorvApp::RequestRestart(const QString &keyword, bool closeOthers)
 
 int KorvApp::ExitInstance()
 {
+    if (m_splash)
+        m_splash->close();
+    if (m_tipWnd)
+        m_tipWnd->close();
     if (m_optsLoaded) {
         m_opts.Store();
         RegStore::sync();

@@ -2,6 +2,8 @@
 
 #include "app/helpwnd.h"
 #include "app/startupargs.h"
+#include "welcome/dlgtip.h"
+#include "welcome/splash.h"
 #include "companion/policies.h"
 #include "mainframe/appservices.h"
 #include "mainframe/mainframe.h"
@@ -17,6 +19,8 @@ namespace korv {
 class AppInstance;
 class FavoritesPart;
 class FileOps;
+class CTipDlg;
+class CSplashWndEx;
 class CHelpWnd;
 struct InstanceMessage;
 class SingleInstanceEvent;
@@ -75,6 +79,14 @@ public:
     void SetHelpContextOverride(int id) { m_helpOverride = id; }
     CHelpWnd *HelpWindow() const { return m_helpWnd; }
 
+    // The tip window: activated when open, else created; at start-up shown only while its
+    // "Show Tips on StartUp" is on.
+    void OnTipOfTheDay(bool atStartup);
+    CTipDlg *TipWindow() const { return m_tipWnd; }
+    // Shows the splash window again, or closes it when it is showing.
+    void ToggleSplash();
+    CSplashWndEx *Splash() const { return m_splash; }
+
     // Tells the other running instances that this one stored new settings.
     void BroadcastSettingsChanged();
 
@@ -122,6 +134,8 @@ private:
     int m_helpOverride = 0;
     int m_helpMemory = 0;
     bool m_inHelpCheck = false;
+    QPointer<CTipDlg> m_tipWnd;
+    QPointer<CSplashWndEx> m_splash;
 };
 
 } // namespace korv
