@@ -83,6 +83,8 @@ private Q_SLOTS:
         QTest::newRow("system information") << int(cmd::HelpSystemInfo) << QByteArray("DisableMenuHelpSystemInfo")
                                             << QStringLiteral("korv::DlgSysInfo");
         QTest::newRow("about") << int(cmd::HelpAbout) << QByteArray("DisableMenuHelpAbout") << QStringLiteral("korv::DlgAbout");
+        QTest::newRow("welcome") << int(cmd::HelpWelcome) << QByteArray("DisableMenuHelpWelcome")
+                                 << QStringLiteral("korv::DlgWelcome");
     }
     void dialogsUnderPolicies()
     {
@@ -106,6 +108,34 @@ private Q_SLOTS:
         });
         m_app.OnAppCommand(cmd::FolderOptions);
         QCOMPARE(m_app.Opts().Num(AppOpts::OptsPage), 2u);
+    }
+
+    // Start-up offered the tip (its "Show Tips on StartUp" is on by default); the command shows the
+    // one window there is, and none while its policy is on.
+    void tipOfTheDay()
+    {
+        QPointer<CTipDlg> atStart = m_app.TipWindow();
+        QVERIFY(atStart);
+        m_app.OnAppCommand(cmd::HelpTipOfTheDay);
+        QCOMPARE(m_app.TipWindow(), atStart.data());
+        atStart->reject();
+        QTRY_VERIFY(!atStart);
+        setPolicy("DisableMenuHelpTipOfTheDay");
+        m_app.OnAppCommand(cmd::HelpTipOfTheDay);
+        QVERIFY(!m_app.TipWindow());
+        setPolicy(nullptr);
+        m_app.OnAppCommand(cmd::HelpTipOfTheDay);
+        QVERIFY(m_app.TipWindow() && m_app.TipWindow()->isVisible());
+        m_app.TipWindow()->reject();
+    }
+
+    void splashToggles()
+    {
+        QVERIFY(!m_app.Splash()); // /nosplash
+        m_app.ToggleSplash();
+        QVERIFY(m_app.Splash() && m_app.Splash()->isVisible());
+        m_app.ToggleSplash();
+        QTRY_VERIFY(!m_app.Splash());
     }
 
     void checkForUpdatesSaysPackageManager()
