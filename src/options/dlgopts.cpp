@@ -54,7 +54,7 @@ DlgOpts::DlgOpts(const OptsData &data, FrameOpts &frame, int firstPage, QWidget 
     connect(buttons, &QDialogButtonBox::accepted, this, &DlgOpts::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &DlgOpts::reject);
     top->addWidget(buttons);
-    setMinimumSize(520, 480);
+    setMinimumSize(600, 480);
 
     showPage(firstPage >= 0 && firstPage < PageCount ? firstPage : 0);
     connect(m_tabs, &QTabBar::currentChanged, this, &DlgOpts::onTabChanged);

@@ -289,7 +289,8 @@ public:
         m_list = named(new QListWidget(this), ToolsModel::List);
         for (int t = 0; t < ToolsModel::kToolCount; ++t)
             m_list->addItem(ToolsModel::ToolName(t));
-        m_list->setMaximumWidth(160);
+        m_list->setFixedWidth(m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 12);
+        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         top->addWidget(m_list);
         auto *right = new QVBoxLayout;
         m_group = named(new QGroupBox(this), 1454);
@@ -311,12 +312,15 @@ public:
         m_askLarge = named(new QCheckBox(tr("A single file &larger than "), m_confirm), 1194);
         m_large = named(new QSpinBox(m_confirm), 1195);
         m_large->setRange(0, 99999999);
+        m_many->setMaximumWidth(90);
+        m_large->setMaximumWidth(110);
         c->addWidget(m_askMany, 0, 0);
         c->addWidget(m_many, 0, 1);
         c->addWidget(new QLabel(tr("file(s) simultaneously"), m_confirm), 0, 2);
         c->addWidget(m_askLarge, 1, 0);
         c->addWidget(m_large, 1, 1);
         c->addWidget(new QLabel(tr("KB"), m_confirm), 1, 2);
+        c->setColumnStretch(2, 1);
         right->addWidget(m_confirm);
         auto *suggestions = named(new QPushButton(tr("Suggestions..."), this), ToolsModel::Suggestions);
         suggestions->setFlat(true);

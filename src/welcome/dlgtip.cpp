@@ -57,6 +57,7 @@ CTipDlg::CTipDlg(FrameOpts &frame, const QString &tipsPath, QWidget *parent)
     grid->addWidget(close, 2, 2);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, 1);
+    setMinimumSize(420, 220);
     resize(460, 260);
     connect(m_next, &QPushButton::clicked, this, &CTipDlg::NextTip);
     connect(close, &QPushButton::clicked, this, &CTipDlg::accept);

@@ -84,6 +84,7 @@ DlgWelcome::DlgWelcome(AppOpts &opts, FrameOpts &frame, QWidget *parent, std::fu
     top->addWidget(header);
     top->addWidget(frameBox, 1);
     top->addLayout(buttons);
+    setMinimumHeight(260);
     resize(480, 320);
     // Only the height follows the user.
     setMinimumWidth(480);
