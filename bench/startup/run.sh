@@ -19,3 +19,7 @@ echo "== empty QMainWindow"
 "$build/startup_bench" "$runs" EmptyMainWindow -- "$build/emptymain"
 echo "== korvane /nosplash"
 "$build/startup_bench" "$runs" Korvane -- "$korvane" /nosplash
+# The splash window is on by default: the start as most users see it (the splash is narrower than
+# the bench takes for a main window, so the time is still that of the main window).
+echo "== korvane (splash)"
+"$build/startup_bench" "$runs" Korvane -- "$korvane"

@@ -90,11 +90,17 @@ bool TipsFile::Open(const QString &path)
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return false;
-    m_data = f.read(kMaxFileBytes);
+    OpenData(f.read(kMaxFileBytes), path);
+    return true;
+}
+
+void TipsFile::OpenData(const QByteArray &data, const QString &path)
+{
+    m_path = path;
+    m_data = data;
     m_data.replace("\r\n", "\n");
     m_offset = 0;
     m_open = true;
-    return true;
 }
 
 void TipsFile::Begin(TipState &state)
@@ -114,6 +120,12 @@ std::optional<QString> TipsFile::NextTip()
         return std::nullopt;
     // A stored position beyond the end (the file became shorter) reads as the end.
     qint64 pos = qBound<qint64>(0, m_offset, m_data.size());
+    // A position inside a line (the file changed without a new time stamp) starts at the next line,
+    // so that the end of a line is never taken for a tip.
+    if (pos > 0 && pos < m_data.size() && m_data.at(pos - 1) != '\n') {
+        const qsizetype nl = m_data.indexOf('\n', pos);
+        pos = nl < 0 ? m_data.size() : nl + 1;
+    }
     // Each line is looked at once at most: a file without a tip gives none instead of looping.
     for (qsizetype seen = 0; seen < m_data.size();) {
         if (pos >= m_data.size())

@@ -32,6 +32,8 @@ public:
 
     // Reads the file; false when it cannot be opened.
     bool Open(const QString &path);
+    // The same over bytes already read.
+    void OpenData(const QByteArray &data, const QString &path = QString());
     bool IsOpen() const { return m_open; }
     QString Path() const { return m_path; }
     // Positions reading by the stored state: a file changed since (another time stamp) starts at

@@ -71,6 +71,7 @@ private Q_SLOTS:
         QTest::newRow("resumed") << true << 4u << QStringLiteral("two");
         QTest::newRow("new time stamp") << false << 4u << QStringLiteral("one");
         QTest::newRow("past the end") << true << 999u << QStringLiteral("one");
+        QTest::newRow("inside a line") << true << 1u << QStringLiteral("two");
     }
     void position()
     {
