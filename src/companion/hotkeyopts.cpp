@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <csignal>
 #include <sys/types.h>
 
@@ -199,6 +200,10 @@ bool ProcessHotKey(bool create, QString *why)
         // A running helper holds the old key; it is replaced so that a changed key takes effect.
         ::kill(pid_t(*pid), SIGTERM);
         QFile::remove(pidFile());
+        // The trial grab below would find the key still held by the helper that is going away.
+        const QString proc = QStringLiteral("/proc/%1").arg(*pid);
+        for (int i = 0; i < 100 && QFileInfo::exists(proc); ++i)
+            QThread::msleep(20);
     }
     writeAutostart(create);
     if (!create)

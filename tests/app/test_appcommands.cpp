@@ -108,6 +108,16 @@ private Q_SLOTS:
         });
         m_app.OnAppCommand(cmd::FolderOptions);
         QCOMPARE(m_app.Opts().Num(AppOpts::OptsPage), 2u);
+        // Options opens again where it was left, also after Cancel.
+        int reopened = 0;
+        QTimer::singleShot(0, [&reopened] {
+            QWidget *modal = QApplication::activeModalWidget();
+            reopened = modal ? HelpIdOf(modal) : -1;
+            if (modal)
+                qobject_cast<QDialog *>(modal)->reject();
+        });
+        m_app.OnAppCommand(cmd::Options);
+        QCOMPARE(reopened, 907);
     }
 
     // Start-up offered the tip (its "Show Tips on StartUp" is on by default); the command shows the
