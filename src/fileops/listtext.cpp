@@ -5,7 +5,10 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSysInfo>
 #include <QTreeView>
+
+#include <cstring>
 
 namespace korv {
 
@@ -89,52 +92,70 @@ QString BuildListText(const ListTable &table, const ListTextOptions &o)
     const int cellLimit = qualifier.isEmpty() ? kMaxCell : kMaxCell - 2;
     const int columns = qMin<int>(int(table.titles.size()), kMaxColumns);
 
-    const auto line = [&](const QStringList &texts, bool isHeader, bool *allEmpty) {
-        QString out;
+    // Appends one line to `out`; false when every cell of it is empty.
+    QString field;
+    const auto appendLine = [&](QString &out, const QStringList &texts, bool isHeader) {
+        const qsizetype start = out.size();
         bool first = true;
-        *allEmpty = true;
+        bool allEmpty = true;
         for (int i = 0; i < columns; ++i) {
             if (!(o.columns & (1u << i)))
                 continue;
             QString text = texts.value(i);
             if (!isHeader && i == 0 && o.limitName)
-                text = text.left(qBound(0, o.nameLimit, 255));
-            text = cell(text, cellLimit);
+                text.truncate(qBound(0, o.nameLimit, 255));
+            text = cell(std::move(text), cellLimit);
             if (!text.isEmpty())
-                *allEmpty = false;
-            const QString field = (first ? QString() : QString(delimiter)) + qualifier + text + qualifier;
-            if (out.size() + field.size() > kMaxLine)
+                allEmpty = false;
+            field.clear();
+            if (!first)
+                field += delimiter;
+            field += qualifier;
+            field += text;
+            field += qualifier;
+            if (out.size() - start + field.size() > kMaxLine)
                 break;
             out += field;
             first = false;
         }
-        return out;
+        return !allEmpty;
     };
 
-    QStringList lines;
-    bool empty = false;
+    QString text;
+    text.reserve(qsizetype(table.rows.size()) * 64);
+    const QLatin1String lineEnd("\r\n");
+    bool any = false;
     if (o.header) {
-        const QString h = line(table.titles, true, &empty);
-        if (!h.isEmpty())
-            lines << h;
+        appendLine(text, table.titles, true);
+        any = !text.isEmpty();
     }
     for (const QStringList &row : table.rows) {
-        const QString l = line(row, false, &empty);
+        const qsizetype mark = text.size();
+        if (any)
+            text += lineEnd;
         // A row with nothing to show would only glue its qualifiers to the next row.
-        if (!empty)
-            lines << l;
+        if (appendLine(text, row, false))
+            any = true;
+        else
+            text.truncate(mark);
     }
-    return lines.join(QStringLiteral("\r\n"));
+    return text;
 }
 
 QByteArray ListFileBytes(const QString &text)
 {
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.reserve(2 + text.size() * 2);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        bytes.append(char(u & 0xFF));
-        bytes.append(char(u >> 8));
+    QByteArray bytes(2 + text.size() * 2, Qt::Uninitialized);
+    char *out = bytes.data();
+    *out++ = '\xFF';
+    *out++ = '\xFE';
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        std::memcpy(out, text.utf16(), size_t(text.size()) * 2);
+    } else {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            *out++ = char(u & 0xFF);
+            *out++ = char(u >> 8);
+        }
     }
     return bytes;
 }

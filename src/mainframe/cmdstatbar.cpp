@@ -99,7 +99,12 @@ CmdStatBar::CmdStatBar(AppOpts &opts, Hooks hooks, QWidget *parent)
     RebuildIndicators();
 }
 
-CmdStatBar::~CmdStatBar() = default;
+CmdStatBar::~CmdStatBar()
+{
+    // A bar shown as a window of its own changes the application's focus while QWidget's destructor
+    // closes it, when this is no longer a CmdStatBar: the slot must not be reached then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void CmdStatBar::RebuildIndicators()
 {

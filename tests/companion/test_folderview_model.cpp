@@ -1,5 +1,6 @@
 #include "companion/folderview/foldermodel.h"
 #include "companion/folderview/folderproxy.h"
+#include "companion/folderview/itemtext.h"
 #include "companion/shell/collation.h"
 #include "companion/shell/fsitems.h"
 #include "companion/shell/shellfolder.h"
@@ -10,6 +11,8 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <time.h>
 
 using namespace korv;
 using korv::test::ShellTree;
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void reloadMergesAndKeepsSelection();
     void itemRecords();
     void controlCharactersShownVisibly();
+    void timeTextAsQtShowsIt_data();
+    void timeTextAsQtShowsIt();
 };
 
 void TestFolderViewModel::sortOrder_data()
@@ -294,6 +299,34 @@ void TestFolderViewModel::controlCharactersShownVisibly()
     const int targetColumn = shown.model.columnOfPid(ColumnPid::LinkTarget);
     QVERIFY(targetColumn >= 0);
     QCOMPARE(shown.proxy.index(row, targetColumn).data().toString(), QStringLiteral("tar\\x01get"));
+}
+
+void TestFolderViewModel::timeTextAsQtShowsIt_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<qint64>("nanoseconds");
+    constexpr qint64 s = 1000000000LL;
+    for (const char *zone : {"Europe/Berlin", "Asia/Kolkata", "America/New_York"}) {
+        QTest::addRow("%s winter", zone) << QByteArray(zone) << 1705320000LL * s + 123456789; // 2024-01-15 12:00 UTC
+        QTest::addRow("%s summer", zone) << QByteArray(zone) << 1721044800LL * s;             // 2024-07-15 12:00 UTC
+        QTest::addRow("%s at a change", zone) << QByteArray(zone) << 1711846800LL * s;        // 2024-03-31 01:00 UTC
+        QTest::addRow("%s before 1970", zone) << QByteArray(zone) << qint64(-1);
+        QTest::addRow("%s 1901", zone) << QByteArray(zone) << -2147483000LL * s;
+    }
+}
+
+void TestFolderViewModel::timeTextAsQtShowsIt()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(qint64, nanoseconds);
+    if (qgetenv("TZ") != zone) {
+        qputenv("TZ", zone);
+        ::tzset();
+        // The column texts pick up a change of zone within a second.
+        QTest::qWait(1100);
+    }
+    const qint64 ms = nanoseconds / 1000000 - (nanoseconds % 1000000 < 0 ? 1 : 0);
+    QCOMPARE(timeText(nanoseconds), QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat));
 }
 
 QTEST_MAIN(TestFolderViewModel)

@@ -10,8 +10,11 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <limits>
 #include <vector>
 
 namespace korv {
@@ -31,12 +34,52 @@ QString bigSizeText(qint64 bytes)
     return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
+namespace {
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// Qt has the C library load the time zone again for every local time it converts, and glibc
+// then looks up /etc/localtime: one path walk per date shown, the main cost of the dates of a
+// 100,000-row list. localtime_r works from the loaded zone; reloading it at most once a second
+// still follows a change of the system's zone.
+bool localWallTime(qint64 seconds, struct tm *out)
+{
+    static std::atomic<qint64> lastLoad{std::numeric_limits<qint64>::min()};
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    qint64 last = lastLoad.load(std::memory_order_relaxed);
+    if ((last == std::numeric_limits<qint64>::min() || nowMs - last >= 1000)
+        && lastLoad.compare_exchange_strong(last, nowMs, std::memory_order_relaxed))
+        ::tzset();
+    const time_t t = time_t(seconds);
+    return qint64(t) == seconds && ::localtime_r(&t, out) != nullptr;
+}
+
+} // namespace
+
 QString timeText(qint64 nanoseconds)
 {
     if (nanoseconds == kNoTime)
         return {};
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(nanoseconds / 1000000);
-    return QLocale().toString(t, QLocale::ShortFormat);
+    const qint64 ms = floorDiv(nanoseconds, 1000000);
+    const qint64 seconds = floorDiv(ms, 1000);
+    const QLocale locale;
+    const QString format = locale.dateTimeFormat(QLocale::ShortFormat);
+    struct tm wall = {};
+    // The wall-clock fields are formatted as they are; only a zone name in the format needs the
+    // zone-aware path.
+    if (!format.contains(QLatin1Char('t')) && localWallTime(seconds, &wall)) {
+        const QDate date(wall.tm_year + 1900, wall.tm_mon + 1, wall.tm_mday);
+        const QTime time(wall.tm_hour, wall.tm_min, qMin(wall.tm_sec, 59), int(ms - seconds * 1000));
+        const QDateTime fields(date, time, Qt::UTC);
+        if (fields.isValid())
+            return locale.toString(fields, format);
+    }
+    return locale.toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
 }
 
 QString permissionsText(quint32 mode)
