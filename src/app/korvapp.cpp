@@ -4,6 +4,7 @@
 #include "app/dlganotherinstance.h"
 #include "app/log.h"
 #include "app/restart.h"
+#include "compare/comparecmds.h"
 #include "companion/cmdline.h"
 #include "companion/crashguard.h"
 #include "companion/instance.h"
@@ -142,6 +143,7 @@ bool KorvApp::InitInstance()
     quickTools->setParent(m_mainFrame);
     quickTools->SetMainFrame(m_mainFrame);
     m_mainFrame->AddCommandPart(std::move(fileOps));
+    m_mainFrame->AddCommandPart(std::make_unique<CompareCmds>(*m_mainFrame, ops, CanElevate, IsElevated));
     auto favorites = std::make_unique<FavoritesPart>(*m_mainFrame);
     m_favorites = favorites.get();
     favorites->SetBroadcaster([this] {
