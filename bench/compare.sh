@@ -7,7 +7,8 @@
 # The standard tools are timed from outside; korvane-bench by its own figure ("in T ms"), which
 # leaves out the 70-130 ms it takes to load Qt before it starts. SECTIONS picks what to run
 # (default: "big tree delete trash move"; "split merge" compare with split and cat; "edit" adds
-# the editor).
+# the editor; "compare contents diff" time the folder and file comparisons against rsync, diff -rq
+# and cmp, and "syncplan" prints the synchronization planner's time on the same trees).
 set -euo pipefail
 bench=$(realpath "$1")
 work=${2:-/tmp/korv-bench}
@@ -144,6 +145,64 @@ if want edit; then
 "$bench" edit text.txt "$runs"
 "$bench" mktext line.txt 50 line
 "$bench" edit line.txt 1
+fi
+
+if want compare || want contents || want syncplan; then
+# Two trees of 20,000 files; on the second side 200 files are touched, 200 grown, 200 removed and
+# 200 added.
+"$bench" mktree ca 20000 200
+cp -a ca cb
+for i in $(seq 0 199); do
+  touch -d '2001-01-01' "cb/folder$i/file0.dat"
+  printf 'more' >> "cb/folder$i/file1.dat"
+  rm -f "cb/folder$i/file2.dat"
+  printf 'new' > "cb/folder$i/added.dat"
+done
+tar cf - ca cb >/dev/null; settle
+fi
+
+if want compare; then
+if ! command -v rsync >/dev/null; then
+  echo "compare: rsync is not installed (Debian package rsync); section skipped" >&2
+else
+std=(); ours=()
+for i in $(seq 1 "$runs"); do
+  read a b < <(pair "$i" : rsync -rn --itemize-changes ca/ cb/ -- : "$bench" compare ca cb)
+  std+=("$a"); ours+=("$b")
+done
+row "compare 20,000 files (rsync -rn -i)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
+fi
+fi
+
+if want contents; then
+std=(); ours=()
+for i in $(seq 1 "$runs"); do
+  read a b < <(pair "$i" : bash -c 'diff -rq ca cb >/dev/null; [ $? -le 1 ]' -- : "$bench" compare --contents ca cb)
+  std+=("$a"); ours+=("$b")
+done
+row "compare contents (diff -rq)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
+fi
+
+if want syncplan; then
+ours=()
+for i in $(seq 1 "$runs"); do ours+=("$(ms "$bench" syncplan ca cb)"); done
+std=(); row "plan a synchronization of 20,000 files" "-" "$(median "${ours[@]}")"
+fi
+
+if want diff; then
+# Identical, and differing only in the last byte.
+[ -f big.bin ] || "$bench" mkfile big.bin $((1 << 30))
+cp big.bin same.bin; cp big.bin last.bin
+printf '\x5a' | dd of=last.bin bs=1 seek=$(( (1 << 30) - 1 )) conv=notrunc status=none
+tar cf - big.bin same.bin last.bin >/dev/null; settle
+for pairname in same last; do
+  std=(); ours=()
+  for i in $(seq 1 "$runs"); do
+    read a b < <(pair "$i" : bash -c "cmp big.bin $pairname.bin >/dev/null; [ \$? -le 1 ]" -- : "$bench" diff big.bin $pairname.bin)
+    std+=("$a"); ours+=("$b")
+  done
+  row "diff two 1 GiB files, $pairname (cmp)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
+done
 fi
 
 cd /; rm -rf "$work"

@@ -18,10 +18,15 @@
 //   korvane-bench edit FILE [RUNS]           an editor window loading, typing in and saving FILE,
 //                                            against reading and writing it plainly
 //   korvane-bench mktext FILE MIB [line]     MIB MiB of UTF-8 text (one line with "line")
+//   korvane-bench compare [--contents] A B   every difference of two trees, by time and size or
+//                                            by contents
+//   korvane-bench diff F1 F2                 two files compared up to their first difference
+//   korvane-bench syncplan SOURCE DEST       the synchronization plan alone
 //
 // Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
 // on failure, naming the object that failed.
 
+#include "bench_compare.h"
 #include "bench_edit.h"
 #include "bench_list.h"
 #include "bench_panel.h"
@@ -55,7 +60,8 @@ int usage()
                "       korvane-bench panel DIR [RUNS] | tabs DIR1 DIR2 [RUNS] | mkfiles DIR N | rmfiles DIR N\n"
                "       korvane-bench stall DIR [FILES] [RUNS]\n"
                "       korvane-bench split FILE DIR [BYTES] | merge FILE.001 DIR | listtext DIR FILE [RUNS]\n"
-               "       korvane-bench edit FILE [RUNS] | mktext FILE MIB [line]\n",
+               "       korvane-bench edit FILE [RUNS] | mktext FILE MIB [line]\n"
+               "       korvane-bench compare [--contents] A B | diff F1 F2 | syncplan SOURCE DEST\n",
                stderr);
     return 2;
 }
@@ -114,6 +120,12 @@ int main(int argc, char **argv)
     const QByteArray cmd(argv[1]);
     if (cmd == "list")
         return benchList(argc, argv);
+    if (cmd == "compare")
+        return benchCompare(argc, argv);
+    if (cmd == "diff")
+        return benchDiff(argc, argv);
+    if (cmd == "syncplan")
+        return benchSyncPlan(argc, argv);
     if (cmd == "panel")
         return benchPanel(argc, argv);
     if (cmd == "tabs")

@@ -6,6 +6,7 @@
 #include "app/restart.h"
 #include "app/sysinfo.h"
 #include "welcome/dlgwelcome.h"
+#include "compare/comparecmds.h"
 #include "companion/cmdline.h"
 #include "companion/crashguard.h"
 #include "companion/hotkeyopts.h"
@@ -150,6 +151,7 @@ bool KorvApp::InitInstance()
     quickTools->setParent(m_mainFrame);
     quickTools->SetMainFrame(m_mainFrame);
     m_mainFrame->AddCommandPart(std::move(fileOps));
+    m_mainFrame->AddCommandPart(std::make_unique<CompareCmds>(*m_mainFrame, ops, CanElevate, IsElevated));
     auto favorites = std::make_unique<FavoritesPart>(*m_mainFrame);
     m_favorites = favorites.get();
     favorites->SetBroadcaster([this] {

@@ -1,5 +1,6 @@
 #include "fileops/fileops.h"
 
+#include "companion/fileop/syncrun.h"
 #include "companion/msgbox.h"
 #include "companion/visiblename.h"
 #include "fileops/dlgfileop.h"
@@ -25,6 +26,8 @@
 namespace korv {
 
 namespace {
+
+constexpr int kMsgSyncComplete = 2002;
 
 // The shell view's Undo, which the main window's Undo hands to the active panel.
 constexpr int kViewUndo = 0x701B;
@@ -293,6 +296,8 @@ void FileOps::Completed(FileOpData &request, const QString &shellText, const Fil
             break;
         }
     }
+    if (request.operation == FileOp::Synchronize && request.sync)
+        reportSync(request.sync->result);
     const qint64 leftOut = stats.skipped + stats.failed;
     if (leftOut > 0 && !stats.stopped
         && (request.operation == FileOp::Copy || request.operation == FileOp::Move)) {
@@ -300,6 +305,21 @@ void FileOps::Completed(FileOpData &request, const QString &shellText, const Fil
                MB_OK | MB_ICONWARNING, {MsgArg(leftOut)});
     }
     FileOpRefresh();
+}
+
+void FileOps::reportSync(const SyncRunResult &result)
+{
+    if (!result.changed.isEmpty()) {
+        QStringList names;
+        for (const QByteArray &rel : result.changed.mid(0, 20))
+            names.append(VisibleName(QFile::decodeName(rel)));
+        if (result.changed.size() > names.size())
+            names.append(QStringLiteral("..."));
+        MsgFmt(m_frame, IDS_FILEOP_SYNC_CHANGED, MB_OK | MB_ICONWARNING,
+               {MsgArg(qint64(result.changed.size())), MsgArg(names.join(QLatin1Char('\n')))});
+    }
+    if (!result.stopped)
+        Msg(m_frame, kMsgSyncComplete, MB_OK | MB_ICONINFORMATION);
 }
 
 void FileOps::FileOpRefresh()

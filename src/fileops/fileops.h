@@ -21,6 +21,7 @@ class Policies;
 class SelectFilterCmds;
 class SplitMergeQuestions;
 class ViewFrame;
+struct SyncRunResult;
 
 // The file commands of the main window (Copy, Move, Rename, Delete, Undo), the rename journal, the
 // completion of operations that ran on worker threads and the refresh after a file operation.
@@ -83,6 +84,8 @@ public:
 
 private:
     void runVirtual(int id, ViewFrame &active);
+    // What a synchronization left alone, and that it is complete.
+    void reportSync(const SyncRunResult &result);
     void updateStatusBar();
 
     QPointer<CMainFrame> m_frame;

@@ -1,6 +1,7 @@
 #include "fileops/fileopwork.h"
 
 #include "companion/fileop/fileop.h"
+#include "companion/fileop/syncrun.h"
 #include "fileops/fileops.h"
 #include "fileops/splitmergeui.h"
 #include "mainframe/mainframe.h"
@@ -26,6 +27,10 @@ void FileOpWork::Work()
     // shows on the UI thread.
     FileOpEnv env = m_env ? *m_env : FileOpEnv();
     env.stats = &m_stats;
+    if (m_request->operation == FileOp::Synchronize && m_request->imageFlag1 == 0 && m_request->imageFlag2 == 0) {
+        DoSync(m_owner, *m_request, &env);
+        return;
+    }
     if (m_request->operation == FileOp::Split || m_request->operation == FileOp::Merge) {
         SplitMerge_DoWork(*m_request, m_owner, m_frame, m_splitQuestions, &env);
         return;

@@ -14,6 +14,7 @@ enum FileOpsStrId : int {
     IDS_FILEOP_NOT_COPIED = 9507,        // how many objects a copy left out
     IDS_FILEOP_NOT_MOVED = 9508,
     IDS_FILEOP_VIRTUAL_REFUSED = 9509,   // verb, folder: the view would not cut or copy
+    IDS_FILEOP_SYNC_CHANGED = 9520,      // count, names: objects changed since the preview
 };
 
 } // namespace korv

@@ -9,8 +9,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace korv {
+
+struct SyncJobData;
 
 enum class FileOp : qint32 {
     None = 0,
@@ -108,6 +111,8 @@ struct FileOpData
     quint32 result = 0;
     quint32 imageFlag1 = 0;
     quint32 imageFlag2 = 0;
+    // Operation 7: the confirmed plan, and afterwards what became of it.
+    std::shared_ptr<SyncJobData> sync;
 };
 
 } // namespace korv

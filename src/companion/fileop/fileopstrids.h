@@ -39,6 +39,7 @@ enum FileOpStrId : int {
     IDS_FOP_VERB_OTHER = 9141,
     IDS_FOP_VERB_CREATE = 9142,
     IDS_FOP_VERB_OPEN = 9143,
+    IDS_FOP_SYNC_TITLE = 9144,
 };
 
 } // namespace korv

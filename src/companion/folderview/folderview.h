@@ -120,6 +120,10 @@ public:
     bool selectByName(const QString &name);
     // Selects or deselects that item only.
     bool markItemByName(bool select, const QString &name);
+    // Selects the items with these raw names (exact bytes) in one pass over the list, and scrolls
+    // the first selected row into view. Returns how many were selected; names not in the list (a
+    // filter or the hidden-files option left them out) go to `missing`.
+    int selectNames(const QList<QByteArray> &names, QList<QByteArray> *missing = nullptr);
     // SelectItem with the shell's flags on the item named `name`.
     bool selectItem(const QString &name, quint32 flags);
     // Selects or deselects every item whose name matches the masks (files, folders or both);

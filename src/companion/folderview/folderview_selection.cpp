@@ -139,6 +139,36 @@ bool FolderView::markItemByName(bool select, const QString &name)
     return true;
 }
 
+int FolderView::selectNames(const QList<QByteArray> &names, QList<QByteArray> *missing)
+{
+    if (names.isEmpty())
+        return 0;
+    QHash<QByteArrayView, int> rows;
+    rows.reserve(m_proxy->rowCount());
+    for (int row = 0; row < m_proxy->rowCount(); ++row)
+        rows.insert(m_proxy->itemAt(row).nameView(), row);
+    QItemSelection selection;
+    int first = -1;
+    int count = 0;
+    for (const QByteArray &name : names) {
+        const auto it = rows.constFind(QByteArrayView(name));
+        if (it == rows.constEnd()) {
+            if (missing)
+                missing->append(name);
+            continue;
+        }
+        const QModelIndex index = m_proxy->index(*it, 0);
+        selection.select(index, index);
+        first = first < 0 ? *it : qMin(first, *it);
+        ++count;
+    }
+    if (count > 0) {
+        m_selection->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        currentView()->scrollTo(m_proxy->index(first, 0));
+    }
+    return count;
+}
+
 bool FolderView::selectItem(const QString &name, quint32 flags)
 {
     const int row = rowOfName(name);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace korv {
+
+class AppOpts;
+class ViewFrame;
+
+// The text of a folder field: its path, with the file system's type in brackets when known.
+QString FolderFieldText(const QString &path);
+
+// Asks 2044 with `verb` when both folders are one; false when the user answers No.
+bool ConfirmSameFolders(QWidget *owner, const QString &active, const QString &passive, const QString &verb);
+
+// Asks 2013 when either panel lists through a filter; false when the user answers No.
+bool ConfirmFilters(QWidget *owner, const ViewFrame *active, const ViewFrame *passive);
+
+// A typed path without the blanks and quotes round it.
+QString RemoveWhiteSpacesAndQuotes(const QString &text);
+
+// The seconds of "Ignore time differences less than", as stored: at most 9.
+int ClampToleranceSecs(qint64 value);
+
+} // namespace korv

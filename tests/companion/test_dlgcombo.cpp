@@ -1,0 +1,45 @@
+#include "companion/dlgcombo.h"
+#include "companion/histlist.h"
+#include "testenv.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+
+using namespace korv;
+
+class TestDlgCombo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The prompt offers the list's entries; OK puts the text first in the list, Cancel does not.
+    void history()
+    {
+        test::TempStore store;
+        CSHistList list;
+        list.Load(QStringLiteral("SyncInclMRU"));
+        list.Add(QStringLiteral("*.old"));
+        list.Add(QStringLiteral("*.txt"));
+        QVERIFY(list.Store());
+
+        DlgCombo dlg;
+        dlg.SetPrompt(QStringLiteral("Include files:"));
+        dlg.SetNote(QStringLiteral("Note: Empty box means \"Include ALL files\"."));
+        dlg.SetHistory(QStringLiteral("SyncInclMRU"));
+        dlg.SetText(QStringLiteral("*.c;*.h"));
+        auto *box = dlg.findChild<QComboBox *>(QStringLiteral("text"));
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(0), QStringLiteral("*.txt"));
+        QCOMPARE(dlg.Text(), QStringLiteral("*.c;*.h"));
+        dlg.reject();
+        QVERIFY(list.Load(QStringLiteral("SyncInclMRU")));
+        QCOMPARE(list.count(), 2);
+        dlg.accept();
+        QVERIFY(list.Load(QStringLiteral("SyncInclMRU")));
+        QCOMPARE(list.all(), (QStringList{"*.c;*.h", "*.txt", "*.old"}));
+    }
+};
+
+QTEST_MAIN(TestDlgCombo)
+#include "test_dlgcombo.moc"
