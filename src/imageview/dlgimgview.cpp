@@ -107,9 +107,6 @@ DlgImgView::DlgImgView(FrameOpts &frame, QWidget *parent)
 DlgImgView::~DlgImgView()
 {
     m_ahead.Clear();
-    QApplication::restoreOverrideCursor();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
 }
 
 // ---- Building ----

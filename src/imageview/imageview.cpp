@@ -84,6 +84,11 @@ ImageView::~ImageView()
     delete m_window.data();
 }
 
+DlgImgView *ImageView::Window() const
+{
+    return m_window;
+}
+
 DlgImgView *ImageView::ensureWindow()
 {
     if (m_window)

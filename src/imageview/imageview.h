@@ -26,7 +26,7 @@ public:
     explicit ImageView(CMainFrame &frame);
     ~ImageView() override;
 
-    DlgImgView *Window() const { return m_window; }
+    DlgImgView *Window() const;
 
     // InternalViewer
     void OpenForPanel(PaneHost &panel) override;
