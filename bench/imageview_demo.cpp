@@ -97,7 +97,7 @@ int main(int argc, char **argv)
     view->Show(damaged, 1);
     ok = save(view, out + QStringLiteral("/imageview-damaged.png")) && ok;
 
-    DlgImgPvOpts options(frame, view);
+    DlgImgPvOpts options(frame);
     options.show();
     ok = save(&options, out + QStringLiteral("/imageview-options.png")) && ok;
     delete view;
