@@ -22,12 +22,17 @@
 //                                            by contents
 //   korvane-bench diff F1 F2                 two files compared up to their first difference
 //   korvane-bench syncplan SOURCE DEST       the synchronization plan alone
+//   korvane-bench preview FILE [RUNS]        the image preview window's first painted picture of FILE,
+//                                            against a bare decode at the window's size; the step
+//                                            to a neighbour decoded ahead
+//   korvane-bench mkjpegs DIR N W H          N photo-like JPEGs of W x H, every third tagged upright
 //
 // Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
 // on failure, naming the object that failed.
 
 #include "bench_compare.h"
 #include "bench_edit.h"
+#include "bench_preview.h"
 #include "bench_list.h"
 #include "bench_panel.h"
 #include "bench_splitlist.h"
@@ -61,7 +66,8 @@ int usage()
                "       korvane-bench stall DIR [FILES] [RUNS]\n"
                "       korvane-bench split FILE DIR [BYTES] | merge FILE.001 DIR | listtext DIR FILE [RUNS]\n"
                "       korvane-bench edit FILE [RUNS] | mktext FILE MIB [line]\n"
-               "       korvane-bench compare [--contents] A B | diff F1 F2 | syncplan SOURCE DEST\n",
+               "       korvane-bench compare [--contents] A B | diff F1 F2 | syncplan SOURCE DEST\n"
+               "       korvane-bench preview FILE [RUNS] | mkjpegs DIR N W H\n",
                stderr);
     return 2;
 }
@@ -146,6 +152,10 @@ int main(int argc, char **argv)
         return benchEdit(argc, argv);
     if (cmd == "mktext")
         return makeText(argc, argv);
+    if (cmd == "preview")
+        return benchPreview(argc, argv);
+    if (cmd == "mkjpegs")
+        return makeJpegs(argc, argv);
     if (cmd == "mkfile" && argc == 4) {
         QRandomGenerator rng(7);
         return writeRandom(absolute(argv[2]), QByteArray(argv[3]).toLongLong(), rng) ? 0 : 1;

@@ -18,6 +18,7 @@
 #include "companion/strings.h"
 #include "companion/sysprogress.h"
 #include "fileops/fileops.h"
+#include "imageview/imageview.h"
 #include "quickedit/quicktools.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
@@ -150,6 +151,8 @@ bool KorvApp::InitInstance()
     // The editors keep their placements in the main window's record, and go with it.
     quickTools->setParent(m_mainFrame);
     quickTools->SetMainFrame(m_mainFrame);
+    // The image preview belongs to the window as well; Quick View and the panels reach it there.
+    m_mainFrame->SetInternalViewer(new ImageView(*m_mainFrame));
     m_mainFrame->AddCommandPart(std::move(fileOps));
     m_mainFrame->AddCommandPart(std::make_unique<CompareCmds>(*m_mainFrame, ops, CanElevate, IsElevated));
     auto favorites = std::make_unique<FavoritesPart>(*m_mainFrame);

@@ -200,6 +200,25 @@ enum : int {
     QEMaximize = 32843,
     // Posted by a search: selects the occurrence it found.
     QESelectFound = 297,
+    // The image preview window's own commands (table 116).
+    IVRun = 37201,
+    IVPause = 37202,
+    IVRunPause = 32860,
+    IVStop = 37205,
+    IVPrevious = 37203,
+    IVNext = 37204,
+    IVFirst = 37286,
+    IVLast = 37287,
+    IVMoveBack = 37288,
+    IVMoveForward = 37289,
+    IVRotateCW = 37209,
+    IVRotateCCW = 37210,
+    IVSaveRotated = 37211,
+    IVDelete = 37213,
+    IVFullScreen = 37206,
+    IVOptions = 37207,
+    IVHelp = 37208,
+    IVClose = 2,
 };
 
 } // namespace korv::cmd

@@ -104,7 +104,7 @@ void DlgCustomizeBar::fillLists()
     m_current->clear();
     // The separator is always available; every other button at most once on the bar.
     m_available->addItem(makeItem(0));
-    for (const BarButtonDef &def : BarButtons()) {
+    for (const BarButtonDef &def : m_bar.ButtonSet()) {
         if (!layout.contains(quint16(def.command)))
             m_available->addItem(makeItem(def.command));
     }
@@ -150,7 +150,7 @@ void DlgCustomizeBar::RemoveSelected()
     if (command != 0) {
         // Back among the available ones at its place in image order.
         int at = 1;
-        for (const BarButtonDef &def : BarButtons()) {
+        for (const BarButtonDef &def : m_bar.ButtonSet()) {
             if (def.command == command)
                 break;
             if (at < m_available->count() && commandOf(m_available->item(at)) == def.command)

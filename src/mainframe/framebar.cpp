@@ -62,11 +62,36 @@ std::span<const BarButtonDef> BarButtons()
     return kButtons;
 }
 
+namespace {
+
+QList<std::span<const BarButtonDef>> &extraSets()
+{
+    static QList<std::span<const BarButtonDef>> sets;
+    return sets;
+}
+
+} // namespace
+
+void RegisterBarButtons(std::span<const BarButtonDef> buttons)
+{
+    for (const std::span<const BarButtonDef> &set : extraSets()) {
+        if (set.data() == buttons.data())
+            return;
+    }
+    extraSets().append(buttons);
+}
+
 const BarButtonDef *FindBarButton(int command)
 {
     for (const BarButtonDef &b : kButtons) {
         if (b.command == command)
             return &b;
+    }
+    for (const std::span<const BarButtonDef> &set : extraSets()) {
+        for (const BarButtonDef &b : set) {
+            if (b.command == command)
+                return &b;
+        }
     }
     return nullptr;
 }
@@ -248,6 +273,13 @@ void FrameBar::Initialise(const QString &valueName, BarLayout defaultLayout, int
     LoadLayout();
 }
 
+void FrameBar::SetButtonSet(std::span<const BarButtonDef> buttons)
+{
+    if (buttons.data() != BarButtons().data())
+        RegisterBarButtons(buttons);
+    m_buttonSet = buttons;
+}
+
 void FrameBar::ApplyLayout(const BarLayout &layout)
 {
     // Removing an action leaves it alive; deleting it takes its button with it.
@@ -263,7 +295,7 @@ void FrameBar::ApplyLayout(const BarLayout &layout)
                 continue;
             }
             const BarButtonDef *def = FindBarButton(command);
-            if (!def)
+            if (!def || std::none_of(m_buttonSet.begin(), m_buttonSet.end(), [command](const BarButtonDef &b) { return b.command == command; }))
                 continue;
             auto *button = new BarButton(command, def->dropDown, this);
             if (m_flatImages)

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -25,6 +27,9 @@ struct BarButtonDef
 };
 
 std::span<const BarButtonDef> BarButtons();
+// The buttons of a window's own bar (the image preview's), found by FindBarButton after the main
+// set; each set is registered once, for the life of the program.
+void RegisterBarButtons(std::span<const BarButtonDef> buttons);
 const BarButtonDef *FindBarButton(int command);
 // The button's image in one of the two styles: flat (the theme's symbolic, one-colour images) or
 // full colour.
@@ -84,6 +89,9 @@ public:
     // Replaces the buttons. A lone 0 leaves the bar empty; numbers that are no button are skipped.
     void ApplyLayout(const BarLayout &layout);
     BarLayout Layout() const;
+    // The buttons the bar may show and the customize dialog offers; the main set by default.
+    void SetButtonSet(std::span<const BarButtonDef> buttons);
+    std::span<const BarButtonDef> ButtonSet() const { return m_buttonSet; }
     // The stored layout, or the defaults when there is none usable; false for the defaults.
     bool LoadLayout();
     // Writes the buttons as the layout value; false when the store could not be written.
@@ -133,6 +141,7 @@ private:
     void sizeButtons();
 
     QString m_valueName;
+    std::span<const BarButtonDef> m_buttonSet = BarButtons();
     BarLayout m_default;
     int m_helpId = 0;
     std::function<void(int)> m_commandSink;

@@ -198,6 +198,33 @@ constexpr Accel kAltLayout[] = {
     {Qt::Key_Backslash, Ctrl, cmd::FolderRoot},
 };
 
+constexpr Accel kImageView[] = {
+    {Qt::Key_Space, None, cmd::IVRunPause},
+    {Qt::Key_MediaTogglePlayPause, None, cmd::IVRunPause},
+    {Qt::Key_MediaPlay, None, cmd::IVRunPause},
+    {Qt::Key_MediaPause, None, cmd::IVRunPause},
+    {Qt::Key_MediaStop, None, cmd::IVStop},
+    {Qt::Key_Up, None, cmd::IVPrevious},
+    {Qt::Key_Left, None, cmd::IVPrevious},
+    {Qt::Key_MediaPrevious, None, cmd::IVPrevious},
+    {Qt::Key_Down, None, cmd::IVNext},
+    {Qt::Key_Right, None, cmd::IVNext},
+    {Qt::Key_MediaNext, None, cmd::IVNext},
+    {Qt::Key_Home, None, cmd::IVFirst},
+    {Qt::Key_PageUp, None, cmd::IVFirst},
+    {Qt::Key_End, None, cmd::IVLast},
+    {Qt::Key_PageDown, None, cmd::IVLast},
+    {Qt::Key_Right, Ctrl, cmd::IVRotateCW},
+    {Qt::Key_Left, Ctrl, cmd::IVRotateCCW},
+    {Qt::Key_Return, Ctrl, cmd::IVSaveRotated},
+    {Qt::Key_Delete, None, cmd::IVDelete},
+    {Qt::Key_Delete, Ctrl, cmd::IVDelete},
+    {Qt::Key_S, Ctrl, cmd::IVFullScreen},
+    {Qt::Key_P, Ctrl, cmd::IVOptions},
+    {Qt::Key_F1, None, cmd::IVHelp},
+    {Qt::Key_Escape, None, cmd::IVClose},
+};
+
 constexpr Accel kShellKeys[] = {
     {Qt::Key_Delete, None, cmd::ShellKeyMarker},
     {Qt::Key_Delete, Shift, cmd::ShellKeyMarker},
@@ -275,6 +302,8 @@ std::span<const Accel> Entries(int table)
         return kInPlaceEdit;
     case QuickEdit:
         return kQuickEdit;
+    case ImageView:
+        return kImageView;
     default:
         return {};
     }

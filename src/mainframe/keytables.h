@@ -35,6 +35,7 @@ enum Table : int {
     ShellKeys = 117,      // only marks the keys the shell-key policies look at
     InPlaceEdit = 119,
     QuickEdit = 115,     // an editor window, before its text box
+    ImageView = 116,     // the image preview window, before its own keys
 };
 
 // Where the focus is, which decides the table in force.

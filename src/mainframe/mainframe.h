@@ -20,6 +20,7 @@ namespace korv {
 class AppServices;
 class CCtrlBtnWnd;
 class CmdStatBar;
+class InternalViewer;
 class KeyDispatcher;
 class MainMenu;
 class NotificationIcon;
@@ -95,6 +96,9 @@ public:
     // A top-level tool window (editor, image preview, quick find) the window should know about:
     // commands are offered to it and closing asks it first.
     void AddToolWindow(QWidget *window);
+    // The built-in image viewer, once the program has one; not owned.
+    void SetInternalViewer(InternalViewer *viewer) { m_viewer = viewer; }
+    InternalViewer *Viewer() const { return m_viewer; }
 
     // Commands of a subsystem above the main window (file operations, ...) that the main window
     // answers for: asked after its own commands, in the order they were added.
@@ -182,6 +186,7 @@ private:
     std::vector<std::unique_ptr<CmdTarget>> m_parts;
     std::unique_ptr<CmdTarget> m_appTarget;
     RunningOperations *m_operations = nullptr;
+    InternalViewer *m_viewer = nullptr;
     KeyDispatcher *m_keys = nullptr;
     QToolBar *m_mainToolBar = nullptr;
     QToolBar *m_driveBar = nullptr;

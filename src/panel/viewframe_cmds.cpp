@@ -10,6 +10,7 @@
 #include "companion/shell/volumes.h"
 #include "mainframe/appservices.h"
 #include "mainframe/cmdstatbar.h"
+#include "mainframe/internalviewer.h"
 #include "mainframe/mainframe.h"
 #include "panel/log.h"
 #include "panel/menuprefix.h"
@@ -287,6 +288,11 @@ bool ViewFrame::OnCommand(int id)
         m_view->selectAll();
         return true;
     case 38206:
+        // Esc belongs to the image preview first while it fills the screen.
+        if (CMainFrame *frame = mainFrame(); frame && frame->Viewer() && frame->Viewer()->IsFullScreen()) {
+            frame->Viewer()->LeaveFullScreen();
+            return true;
+        }
         m_view->clearSelection();
         return true;
     case 32847:

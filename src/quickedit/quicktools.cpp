@@ -3,6 +3,7 @@
 #include "companion/fileop/fileservices.h"
 #include "companion/strings.h"
 #include "mainframe/commands.h"
+#include "mainframe/internalviewer.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/toolchoice.h"
 #include "mainframe/toollauncher.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int kQuickViewManyFiles = 2071;
 constexpr int kQuickViewLargeFile = 2072;
 constexpr int kQuickViewNothing = 2085;
+constexpr int kQuickViewOnlyOne = 2073;
 
 bool isRegularFile(const QString &path, quint64 *size)
 {
@@ -145,6 +147,34 @@ void RunQuickViewExternal(const QStringList &paths, const AppOpts &opts, QuickTo
         env.Ask(kQuickViewNothing, MB_OK | MB_ICONINFORMATION, {});
 }
 
+void RunQuickViewInternal(const QStringList &paths, const AppOpts &opts, QuickToolEnv &env)
+{
+    if (paths.isEmpty())
+        return;
+    if (paths.size() > 1) {
+        env.Ask(kQuickViewOnlyOne, MB_OK | MB_ICONERROR, {});
+        return;
+    }
+    const AppOpts4 &o4 = opts.opts4();
+    const quint64 limit = quint64(opts.Num(AppOpts::QVConfirmLargeFile)) * 1024;
+    bool opened = false;
+    for (const QString &item : paths) {
+        if (item.isEmpty())
+            continue;
+        const QString path = QFile::decodeName(CSFile::ResolveLinks(QFile::encodeName(item)));
+        quint64 size = 0;
+        if (!isRegularFile(path, &size))
+            continue;
+        if (o4.IsOn(AppOpts4::QVAskLargeFile) && size > limit
+            && env.Ask(kQuickViewLargeFile, MB_OKCANCEL | MB_ICONQUESTION, {MsgArg(path), MsgArg(QuickSizeText(size))})
+                != IDOK)
+            continue;
+        opened = env.OpenViewer(path) || opened;
+    }
+    if (!opened)
+        env.Ask(kQuickViewNothing, MB_OK | MB_ICONINFORMATION, {});
+}
+
 // ---- The program's quick tools ----
 
 namespace {
@@ -187,6 +217,15 @@ public:
         // The editor works in the panel's folder, the viewer in the file's.
         const QString workDir = m_tool == Tool::QuickEdit ? m_panel.CurrentPath() : QFileInfo(path).absolutePath();
         return LaunchTool(*line, workDir, error);
+    }
+
+    bool OpenViewer(const QString &) override
+    {
+        CMainFrame *frame = m_tools.MainFrame();
+        if (!frame || !frame->Viewer())
+            return false;
+        frame->Viewer()->OpenForPanel(m_panel);
+        return true;
     }
 
 private:
@@ -235,8 +274,8 @@ bool QuickTools::Update(ViewFrame &, int id, CmdState &state) const
     const std::optional<ToolRun> run = ResolveToolCommand(id, ExternalPreferred(tool, m_opts), QGuiApplication::queryKeyboardModifiers());
     if (!run || (run->tool != Tool::QuickEdit && run->tool != Tool::QuickView))
         return false;
-    // The image preview is not part of the program yet: a run that would need it is not offered.
-    state.enabled = run->tool == Tool::QuickEdit || run->external;
+    // Without an image preview in the program, a run that would need it is not offered.
+    state.enabled = run->tool == Tool::QuickEdit || run->external || (m_frame && m_frame->Viewer());
     return true;
 }
 
@@ -248,7 +287,7 @@ bool QuickTools::Command(ViewFrame &panel, int id)
         return false;
     if (m_frame && m_frame->PolicyOn(run->policy, false))
         return true;
-    if (run->tool == Tool::QuickView && !run->external)
+    if (run->tool == Tool::QuickView && !run->external && !(m_frame && m_frame->Viewer()))
         return false; // not offered (see Update)
     WaitCursor wait;
     QStringList paths;
@@ -260,8 +299,10 @@ bool QuickTools::Command(ViewFrame &panel, int id)
     PanelToolEnv env(*this, panel, run->tool);
     if (run->tool == Tool::QuickEdit)
         RunQuickEdit(paths, run->external, m_opts, env, std::exchange(m_handOver, std::nullopt));
-    else
+    else if (run->external)
         RunQuickViewExternal(paths, m_opts, env);
+    else
+        RunQuickViewInternal(paths, m_opts, env);
     return true;
 }
 

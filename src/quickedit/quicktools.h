@@ -31,6 +31,12 @@ public:
     // Starts the external program with `path` as its argument, or with no arguments at all when
     // `path` is empty. On failure `error` says why.
     virtual bool StartExternal(const QString &path, QString *error) = 0;
+    // Opens the internal image viewer on the panel for `path`; false when there is none.
+    virtual bool OpenViewer(const QString &path)
+    {
+        Q_UNUSED(path)
+        return false;
+    }
 };
 
 // The size text of the large-file question: "300 KB", "2 MB", "1 GB".
@@ -42,6 +48,8 @@ void RunQuickEdit(const QStringList &paths, bool external, const AppOpts &opts, 
                   std::optional<QPair<QString, AutoFind>> handOver = {});
 // Quick View with the external viewer.
 void RunQuickViewExternal(const QStringList &paths, const AppOpts &opts, QuickToolEnv &env);
+// Quick View with the internal viewer: one selected file at most.
+void RunQuickViewInternal(const QStringList &paths, const AppOpts &opts, QuickToolEnv &env);
 
 // The quick tools of the program: Quick Edit and Quick View on the active panel's selection,
 // the editors' host, and the handover from Quick Find.

@@ -45,6 +45,11 @@ public:
             *error = QStringLiteral("no such program");
         return startWorks;
     }
+    bool OpenViewer(const QString &path) override
+    {
+        log << u"view " + QFileInfo(path).fileName();
+        return true;
+    }
 };
 
 } // namespace
@@ -160,6 +165,34 @@ private Q_SLOTS:
         env.log.clear();
         RunQuickEdit({a}, true, m_opts, env, qMakePair(a, AutoFind{QStringLiteral("x"), 2, false}));
         QCOMPARE(env.log, QStringList{QStringLiteral("start a.txt")});
+    }
+
+    // The internal viewer takes one file; it is never offered a folder or a FIFO.
+    void internalViewer_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("one file") << QStringList{"a.txt"} << QList<int>{} << QStringList{"view a.txt"};
+        QTest::newRow("two files: one only") << QStringList{"a.txt", "b.txt"} << QList<int>{} << QStringList{"2073"};
+        QTest::newRow("a folder: nothing to view") << QStringList{"folder/"} << QList<int>{} << QStringList{"2085"};
+        QTest::newRow("a FIFO: nothing to view") << QStringList{"fifo"} << QList<int>{} << QStringList{"2085"};
+        QTest::newRow("a link: its target") << QStringList{"link"} << QList<int>{} << QStringList{"view a.txt"};
+        QTest::newRow("nothing selected") << QStringList{} << QList<int>{} << QStringList{};
+    }
+    void internalViewer()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, log);
+        makeFiles();
+        FakeEnv env;
+        env.answers = answers;
+        QStringList paths;
+        for (const QString &i : items)
+            paths << m_dir.filePath(i);
+        RunQuickViewInternal(paths, m_opts, env);
+        QCOMPARE(env.log, log);
     }
 
 private:

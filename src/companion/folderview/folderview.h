@@ -141,6 +141,8 @@ public:
     bool selectNextItem(bool forward);
     // Row of the item in that direction, or -1 when there is none.
     int canSelectNextItem(bool forward) const;
+    // The item shown in `row` (as canSelectNextItem counts rows); nothing outside the list.
+    std::optional<ShellItem> itemAtRow(int row) const;
     // The first unselected item after the selection (else the last one before it); empty if none.
     QString nextUnselectedItem() const;
     // Focuses and selects the item, at once or when the listing under way brings it. The name

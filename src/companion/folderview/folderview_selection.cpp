@@ -292,6 +292,13 @@ int FolderView::canSelectNextItem(bool forward) const
     return next >= 0 && next < rows ? next : -1;
 }
 
+std::optional<ShellItem> FolderView::itemAtRow(int row) const
+{
+    if (row < 0 || row >= m_proxy->rowCount())
+        return std::nullopt;
+    return m_model->itemAt(m_proxy->sourceRowOf(row));
+}
+
 bool FolderView::selectNextItem(bool forward)
 {
     const int row = canSelectNextItem(forward);

@@ -1,0 +1,212 @@
+#include "companion/picture/picturesave.h"
+
+#include "companion/fileop/coreio.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
+
+#include <turbojpeg.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korv {
+
+namespace {
+
+constexpr int kDefaultJpegQuality = 90;
+
+int transformOf(Turn turn)
+{
+    static constexpr int kPlain[4] = {TJXOP_NONE, TJXOP_ROT90, TJXOP_ROT180, TJXOP_ROT270};
+    // Mirrored first, then turned: these are the same as one flip or transposition each.
+    static constexpr int kMirrored[4] = {TJXOP_HFLIP, TJXOP_TRANSVERSE, TJXOP_VFLIP, TJXOP_TRANSPOSE};
+    return turn.mirror ? kMirrored[turn.rotation & 3] : kPlain[turn.rotation & 3];
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+const char *writerFormat(int type)
+{
+    switch (type) {
+    case IMAGE_BMP:
+        return "bmp";
+    case IMAGE_JPEG:
+        return "jpeg";
+    case IMAGE_PNG:
+        return "png";
+    case IMAGE_TIFF:
+        return "tiff";
+    default:
+        return nullptr;
+    }
+}
+
+// The whole picture decoded, as stored (orientation not applied).
+std::optional<QImage> decodeWhole(const QByteArray &data, const char *format, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(false);
+    reader.setAllocationLimit(int(iPicture::AllocationLimit() >> 20));
+    QImage image;
+    if (!reader.read(&image)) {
+        *error = reader.errorString();
+        return std::nullopt;
+    }
+    return image;
+}
+
+std::optional<QByteArray> encode(const QImage &image, const char *format, int quality, QString *error)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality > 0)
+        writer.setQuality(quality);
+    if (!writer.write(image)) {
+        *error = writer.errorString();
+        return std::nullopt;
+    }
+    return out;
+}
+
+// Writes `data` beside `path` and renames it over `path` once complete and synced.
+// `st` is the original as it was before it was read for the rewrite, its access time included.
+QString replaceFile(const QString &path, const struct stat &st, const QByteArray &data, IoFaultHook *hook)
+{
+    CoreIO io(hook);
+    const QByteArray native = QFile::encodeName(path);
+    const QFileInfo info(path);
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return errnoText(errno);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    QByteArray tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        tempName = '.' + name + ".turned-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        fd = io.openAt(dirFd, tempName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, dir + '/' + tempName);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        ::close(dirFd);
+        return errnoText(error);
+    }
+    const QByteArray tempPath = dir + '/' + tempName;
+    int error = 0;
+    if (io.pwriteAll(fd, data.constData(), size_t(data.size()), 0, tempPath) != data.size())
+        error = errno ? errno : EIO;
+    // Owner first: changing it may clear set-id bits that the mode then puts back.
+    if (!error && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
+        io.fchown(fd, st.st_uid, st.st_gid, tempPath); // best effort: only root may give a file away
+    if (!error && io.fchmod(fd, st.st_mode & 07777, tempPath) != 0)
+        error = errno;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!error && io.futimens(fd, times, tempPath) != 0)
+        error = errno;
+    if (!error && io.fdatasync(fd, tempPath) != 0)
+        error = errno;
+    if (io.close(fd, tempPath) != 0 && !error)
+        error = errno;
+    if (!error && io.renameAt(dirFd, tempName, dirFd, name, 0, native) != 0)
+        error = errno;
+    if (error)
+        ::unlinkat(dirFd, tempName.constData(), 0);
+    else
+        ::fsync(dirFd);
+    ::close(dirFd);
+    return error ? errnoText(error) : QString();
+}
+
+} // namespace
+
+std::optional<QByteArray> TurnJpegLossless(const QByteArray &jpeg, Turn turn)
+{
+    tjhandle handle = tjInitTransform();
+    if (!handle)
+        return std::nullopt;
+    tjtransform transform{};
+    transform.op = transformOf(turn);
+    transform.options = TJXOPT_PERFECT;
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    const int rc = tjTransform(handle, reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                               static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &transform, 0);
+    std::optional<QByteArray> result;
+    if (rc == 0 && out)
+        result = QByteArray(reinterpret_cast<const char *>(out), qsizetype(outSize));
+    tjFree(out);
+    tjDestroy(handle);
+    return result;
+}
+
+QString SaveTurnedPicture(const QString &path, int type, Turn turn, int jpegQuality, IoFaultHook *hook)
+{
+    const char *format = writerFormat(type);
+    if (!format)
+        return QStringLiteral("this kind of picture cannot be saved turned");
+    // The times as they are before this reads the file.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errnoText(errno);
+    if (!S_ISREG(st.st_mode))
+        return errnoText(EINVAL);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    const QByteArray original = file.readAll();
+    file.close();
+    QString error;
+    QByteArray written;
+    if (type == IMAGE_JPEG) {
+        std::optional<QByteArray> turned = TurnJpegLossless(original, turn);
+        if (!turned) {
+            // Sizes that are no whole number of blocks cannot be turned without loss at the edge:
+            // written again at the quality the file had.
+            const std::optional<QImage> image = decodeWhole(original, format, &error);
+            if (!image)
+                return error;
+            turned = encode(iPicture::Transformed(*image, turn), format,
+                            jpegQuality > 0 ? jpegQuality : kDefaultJpegQuality, &error);
+            if (!turned)
+                return error;
+        }
+        QImageReader sizeReader;
+        QBuffer sizeBuffer(&*turned);
+        sizeBuffer.open(QIODevice::ReadOnly);
+        sizeReader.setDevice(&sizeBuffer);
+        const QSize size = sizeReader.size();
+        const std::optional<QByteArray> withMeta = CarryJpegMetadata(original, *turned, size, &error);
+        if (!withMeta)
+            return error;
+        written = *withMeta;
+    } else {
+        const std::optional<QImage> image = decodeWhole(original, format, &error);
+        if (!image)
+            return error;
+        const std::optional<QByteArray> encoded = encode(iPicture::Transformed(*image, turn), format, 0, &error);
+        if (!encoded)
+            return error;
+        written = *encoded;
+    }
+    return replaceFile(path, st, written, hook);
+}
+
+} // namespace korv

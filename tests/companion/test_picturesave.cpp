@@ -1,0 +1,244 @@
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
+#include "companion/fileop/coreio.h"
+#include "companion/picture/picture.h"
+#include "companion/picture/picturesave.h"
+#include "picturefixture.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace korv;
+using namespace korv::testpic;
+
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace {
+
+// Fails every call of one kind with one errno value.
+class Fault : public IoFaultHook
+{
+public:
+    Fault(IoCall call, int error) : m_call(call), m_error(error) {}
+    int fault(IoCall call, const QByteArray &, qint64, qint64 *) override { return call == m_call ? m_error : 0; }
+
+private:
+    IoCall m_call;
+    int m_error;
+};
+
+// A camera-like JPEG: the orientation tag, a maker, a thumbnail and an XMP packet.
+QByteArray cameraJpeg(QSize size, int tag, int quality)
+{
+    const QByteArray plain = encode(quadrants(size.width(), size.height()), "jpeg", quality);
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(plain.constData()), long(plain.size()));
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Testmaker";
+    exif["Exif.Image.Orientation"] = uint16_t(tag);
+    exif["Exif.Photo.PixelXDimension"] = uint32_t(size.width());
+    exif["Exif.Photo.PixelYDimension"] = uint32_t(size.height());
+    const QByteArray thumb = encode(quadrants(16, 12), "jpeg", 50);
+    Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte *>(thumb.constData()), long(thumb.size()));
+    image->setExifData(exif);
+    Exiv2::XmpData xmp;
+    xmp["Xmp.dc.title"] = "kept";
+    image->setXmpData(xmp);
+    image->writeMetadata();
+    Exiv2::BasicIo &io = image->io();
+    io.seek(0, Exiv2::BasicIo::beg);
+    Exiv2::DataBuf buf = io.read(io.size());
+    return QByteArray(reinterpret_cast<const char *>(buf.pData_), buf.size_);
+}
+
+struct Meta
+{
+    QString make;
+    int orientation = -1;
+    bool thumbnail = false;
+    QString title;
+    QSize pixels;
+};
+
+Meta metaOf(const QString &path)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData &exif = image->exifData();
+    Meta m;
+    const auto get = [&exif](const char *key) { return exif.findKey(Exiv2::ExifKey(key)); };
+    if (get("Exif.Image.Make") != exif.end())
+        m.make = QString::fromStdString(get("Exif.Image.Make")->toString());
+    if (get("Exif.Image.Orientation") != exif.end())
+        m.orientation = int(get("Exif.Image.Orientation")->toLong());
+    if (get("Exif.Photo.PixelXDimension") != exif.end())
+        m.pixels = QSize(int(get("Exif.Photo.PixelXDimension")->toLong()), int(get("Exif.Photo.PixelYDimension")->toLong()));
+    m.thumbnail = Exiv2::ExifThumbC(exif).copy().size_ > 0;
+    Exiv2::XmpData::iterator title = image->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.title"));
+    if (title != image->xmpData().end())
+        m.title = QString::fromStdString(title->toString());
+    return m;
+}
+
+void setTimes(const QString &path, qint64 seconds)
+{
+    const struct timespec times[2] = {{seconds, 123456789}, {seconds + 60, 987654321}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestPictureSave : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void jpegTurnedUpright_data();
+    void jpegTurnedUpright();
+    void otherFormatsWrittenTurned_data();
+    void otherFormatsWrittenTurned();
+    void failedSaveLeavesFileAsItWas_data();
+    void failedSaveLeavesFileAsItWas();
+};
+
+void TestPictureSave::jpegTurnedUpright_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<bool>("lossless");
+    // 16-pixel blocks: 64 x 48 turns without loss; 61 x 45 is written again.
+    QTest::newRow("tag 6, whole blocks") << 6 << QSize(64, 48) << 85 << true;
+    QTest::newRow("tag 5, whole blocks") << 5 << QSize(64, 48) << 85 << true;
+    QTest::newRow("tag 6, partial blocks") << 6 << QSize(61, 45) << 70 << false;
+    QTest::newRow("tag 5, partial blocks") << 5 << QSize(61, 45) << 70 << true; // a transposition never loses an edge
+    QTest::newRow("tag 8, whole blocks") << 8 << QSize(64, 48) << 92 << true;
+    QTest::newRow("tag 2, partial blocks") << 2 << QSize(61, 45) << 75 << false;
+}
+
+void TestPictureSave::jpegTurnedUpright()
+{
+    QFETCH(int, tag);
+    QFETCH(QSize, size);
+    QFETCH(int, quality);
+    QFETCH(bool, lossless);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+    const QByteArray original = cameraJpeg(size, tag, quality);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    QImageReader reference(path);
+    reference.setAutoTransform(true);
+    const QImage upright = reference.read();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    setTimes(path, 1500000000);
+
+    QVERIFY(TurnJpegLossless(original, TurnOfOrientation(tag)).has_value() == lossless);
+    QCOMPARE(SaveTurnedPicture(path, IMAGE_JPEG, TurnOfOrientation(tag), quality), QString());
+    // Before anything reads the new file (which would move its access time on).
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(qint64(st.st_mtim.tv_sec), qint64(1500000060));
+    QCOMPARE(qint64(st.st_mtim.tv_nsec), qint64(987654321));
+    QCOMPARE(qint64(st.st_atim.tv_sec), qint64(1500000000));
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+
+    // The pixels are upright without any tag to turn them.
+    QImageReader saved(path);
+    saved.setAutoTransform(false);
+    const QImage pixels = saved.read();
+    QCOMPARE(pixels.size(), upright.size());
+    QCOMPARE(quadrantsOf(pixels), quadrantsOf(upright));
+    const Meta meta = metaOf(path);
+    QCOMPARE(meta.orientation, 1);
+    QCOMPARE(meta.make, QStringLiteral("Testmaker"));
+    QCOMPARE(meta.title, QStringLiteral("lang=\"x-default\" kept"));
+    QCOMPARE(meta.pixels, upright.size());
+    QVERIFY(!meta.thumbnail);
+    QCOMPARE(iPicture::CalcJpegQuality(path), quality);
+
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("photo.jpg")});
+}
+
+void TestPictureSave::otherFormatsWrittenTurned_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("png") << int(IMAGE_PNG) << QByteArray("png");
+    QTest::newRow("bmp") << int(IMAGE_BMP) << QByteArray("bmp");
+}
+
+void TestPictureSave::otherFormatsWrittenTurned()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, format);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.") + QString::fromLatin1(format));
+    const QImage img = quadrants(40, 20);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(encode(img, format.constData()));
+    }
+    const Turn turn{3, true};
+    QCOMPARE(SaveTurnedPicture(path, type, turn, 0), QString());
+    const QImage saved(path);
+    QCOMPARE(saved.size(), QSize(20, 40));
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), iPicture::Transformed(img, turn).convertToFormat(QImage::Format_RGB32));
+}
+
+void TestPictureSave::failedSaveLeavesFileAsItWas_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("error");
+    QTest::newRow("no room") << int(IoCall::Write) << ENOSPC;
+    QTest::newRow("sync fails") << int(IoCall::Sync) << EIO;
+    QTest::newRow("rename refused") << int(IoCall::Rename) << EPERM;
+    QTest::newRow("no file can be made") << int(IoCall::Create) << EACCES;
+}
+
+void TestPictureSave::failedSaveLeavesFileAsItWas()
+{
+    QFETCH(int, call);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+    const QByteArray original = cameraJpeg(QSize(64, 48), 6, 80);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    Fault fault(IoCall(call), error);
+    QCOMPARE(SaveTurnedPicture(path, IMAGE_JPEG, {1, false}, 80, &fault), QString::fromLocal8Bit(std::strerror(error)));
+    QCOMPARE(readAll(path), original);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("photo.jpg")});
+    // A file that is no picture of that kind fails before anything is written.
+    const QString text = dir.filePath(QStringLiteral("fake.jpg"));
+    {
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a jpeg");
+    }
+    QVERIFY(!SaveTurnedPicture(text, IMAGE_JPEG, {1, false}, 80).isEmpty());
+    QCOMPARE(readAll(text), QByteArray("not a jpeg"));
+}
+
+QTEST_GUILESS_MAIN(TestPictureSave)
+#include "test_picturesave.moc"
