@@ -18,6 +18,8 @@
 //   korvane-bench edit FILE [RUNS]           an editor window loading, typing in and saving FILE,
 //                                            against reading and writing it plainly
 //   korvane-bench mktext FILE MIB [line]     MIB MiB of UTF-8 text (one line with "line")
+//   korvane-bench tree DIR [RUNS]            the folder bar expanding DIR, against ls -l
+//   korvane-bench mkdirs DIR N               N empty subfolders, for "tree"
 //
 // Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
 // on failure, naming the object that failed.
@@ -27,6 +29,7 @@
 #include "bench_panel.h"
 #include "bench_splitlist.h"
 #include "bench_tabs.h"
+#include "bench_tree.h"
 #include "bench_stall.h"
 #include "companion/fileop/fileop.h"
 #include "companion/fileop/fileopquestions.h"
@@ -55,7 +58,8 @@ int usage()
                "       korvane-bench panel DIR [RUNS] | tabs DIR1 DIR2 [RUNS] | mkfiles DIR N | rmfiles DIR N\n"
                "       korvane-bench stall DIR [FILES] [RUNS]\n"
                "       korvane-bench split FILE DIR [BYTES] | merge FILE.001 DIR | listtext DIR FILE [RUNS]\n"
-               "       korvane-bench edit FILE [RUNS] | mktext FILE MIB [line]\n",
+               "       korvane-bench edit FILE [RUNS] | mktext FILE MIB [line]\n"
+               "       korvane-bench tree DIR [RUNS] | mkdirs DIR N\n",
                stderr);
     return 2;
 }
@@ -118,6 +122,10 @@ int main(int argc, char **argv)
         return benchPanel(argc, argv);
     if (cmd == "tabs")
         return benchTabs(argc, argv);
+    if (cmd == "tree")
+        return benchTree(argc, argv);
+    if (cmd == "mkdirs")
+        return makeSubfolders(argc, argv);
     if (cmd == "mkfiles")
         return makeFlatFolder(argc, argv);
     if (cmd == "rmfiles")
