@@ -5,6 +5,7 @@
 #include "fileops/dlgfileop.h"
 #include "fileops/dlgfileopvirtual.h"
 #include "fileops/dlgselect.h"
+#include "fileops/droppart.h"
 #include "fileops/fileoppanelpart.h"
 #include "fileops/fileopwork.h"
 #include "fileops/listpart.h"
@@ -92,6 +93,7 @@ void FileOps::AttachPanel(ViewFrame &panel)
     panel.AddPart(std::make_unique<FileOpPanelPart>(panel, *this));
     panel.AddPart(std::make_unique<ListPanelPart>(panel, *this));
     panel.AddPart(std::make_unique<NewObjectPart>(panel, *this));
+    panel.AddPart(std::make_unique<DropPart>(panel, *this));
 }
 
 QPoint FileOps::CommandOrigin(int id) const
