@@ -54,8 +54,6 @@ int benchTree(int argc, char **argv)
     bar.show();
     FolderTreeModel &model = bar.Model();
     QTreeView *tree = bar.Tree();
-    model.setRoot(*target);
-    const QModelIndex root = model.rootIndex();
 
     qint64 longestGap = 0;
     QElapsedTimer beat;
@@ -72,8 +70,9 @@ int benchTree(int argc, char **argv)
         const bool lsFirst = round % 2 == 1;
         qint64 lsMs = lsFirst ? timeLs(dir) : 0;
 
-        tree->collapse(root);
-        model.unlist(root);
+        // A fresh, unread root each round, as a folder the user has not opened yet.
+        model.setRoot(*target);
+        const QModelIndex root = model.rootIndex();
         bool listed = false;
         const QMetaObject::Connection done = QObject::connect(&model, &FolderTreeModel::listed, [&] { listed = true; });
         longestGap = 0;
@@ -82,14 +81,18 @@ int benchTree(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         tree->expand(root);
-        if (!waitFor([&] { return listed; }))
+        if (model.canFetchMore(root))
+            model.fetchMore(root);
+        if (!waitFor([&] { return listed; })) {
+            std::fputs("the folder was not listed within a minute\n", stderr);
             return 1;
+        }
         // Shown: the view has laid out and painted the new rows.
         tree->viewport()->repaint();
         const qint64 expandMs = t.elapsed();
         heartbeat.stop();
         QObject::disconnect(done);
-        rows = model.rowCount(root);
+        rows = model.rowCount(model.rootIndex());
 
         if (!lsFirst)
             lsMs = timeLs(dir);

@@ -7,6 +7,12 @@
 #include "fileops/fileoppanelpart.h"
 #include "fileops/newfolder.h"
 #include "mainframe/histcombo.h"
+#include "panel/folderbar.h"
+#include "panel/foldertreemodel.h"
+#include "panel/foldertreepart.h"
+
+#include <QSignalSpy>
+#include <QTreeView>
 
 #include <QLineEdit>
 
@@ -188,6 +194,49 @@ private Q_SLOTS:
         QVERIFY(r.stayedOpen);
         QVERIFY(!QFileInfo::exists(m_tree->path("escaped")));
         QCOMPARE(msgs.texts.size(), 1);
+    }
+
+    // With the keyboard in the folder tree, New Folder works in the tree's folder: the panel goes
+    // there first. A tree folder that is gone ends the command before any dialog.
+    void treeStep()
+    {
+        m_tree->dirs({"list", "treeFolder", "vanished"});
+        QVERIFY(m_f->show(0, m_tree->path("list")));
+        ViewFrame &panel = m_f->panel(0);
+        FolderTreePart *part = panel.FindPart<FolderTreePart>();
+        FolderTreeModel &model = part->Bar().Model();
+        model.setRoot(m_tree->pidl());
+        QSignalSpy listed(&model, &FolderTreeModel::listed);
+        model.fetchMore(model.rootIndex());
+        QVERIFY(model.isListed(model.rootIndex()) || listed.wait(5000));
+        const auto select = [&](const QString &name) {
+            bool exact = false;
+            const QModelIndex i = model.find(m_tree->pidl(name), &exact);
+            QVERIFY(exact);
+            part->Bar().Tree()->setCurrentIndex(i);
+            part->SetTreeFocus(true);
+        };
+        MsgRecorder msgs;
+        select(QStringLiteral("treeFolder"));
+        const DialogRun r = typeAndOk("1086", QStringLiteral("made"), [&] { m_f->frame->RunCommand(cmd::NewFolder); });
+        QVERIFY(!r.stayedOpen);
+        QCOMPARE(r.shownFolder, m_tree->path("treeFolder"));
+        QVERIFY(QFileInfo(m_tree->path("treeFolder/made")).isDir());
+        QCOMPARE(PIDL::CompareAbs(panel.CurrentFolder(), m_tree->pidl("treeFolder")), 0);
+        QVERIFY(!part->HasTreeFocus());
+
+        select(QStringLiteral("vanished"));
+        QVERIFY(QDir().rmdir(m_tree->path("vanished")));
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened = true;
+                QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+            }
+        });
+        m_f->frame->RunCommand(cmd::NewFolder);
+        QVERIFY(!opened);
+        QCOMPARE(PIDL::CompareAbs(panel.CurrentFolder(), m_tree->pidl("treeFolder")), 0);
     }
 
     void junctionPoint()
