@@ -26,6 +26,8 @@
 //                                            against a bare decode at the window's size; the step
 //                                            to a neighbour decoded ahead
 //   korvane-bench mkjpegs DIR N W H          N photo-like JPEGs of W x H, every third tagged upright
+//   korvane-bench tree DIR [RUNS]            the folder bar expanding DIR, against ls -l
+//   korvane-bench mkdirs DIR N               N empty subfolders, for "tree"
 //
 // Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
 // on failure, naming the object that failed.
@@ -37,6 +39,7 @@
 #include "bench_panel.h"
 #include "bench_splitlist.h"
 #include "bench_tabs.h"
+#include "bench_tree.h"
 #include "bench_stall.h"
 #include "companion/fileop/fileop.h"
 #include "companion/fileop/fileopquestions.h"
@@ -67,7 +70,8 @@ int usage()
                "       korvane-bench split FILE DIR [BYTES] | merge FILE.001 DIR | listtext DIR FILE [RUNS]\n"
                "       korvane-bench edit FILE [RUNS] | mktext FILE MIB [line]\n"
                "       korvane-bench compare [--contents] A B | diff F1 F2 | syncplan SOURCE DEST\n"
-               "       korvane-bench preview FILE [RUNS] | mkjpegs DIR N W H\n",
+               "       korvane-bench preview FILE [RUNS] | mkjpegs DIR N W H\n"
+               "       korvane-bench tree DIR [RUNS] | mkdirs DIR N\n",
                stderr);
     return 2;
 }
@@ -136,6 +140,10 @@ int main(int argc, char **argv)
         return benchPanel(argc, argv);
     if (cmd == "tabs")
         return benchTabs(argc, argv);
+    if (cmd == "tree")
+        return benchTree(argc, argv);
+    if (cmd == "mkdirs")
+        return makeSubfolders(argc, argv);
     if (cmd == "mkfiles")
         return makeFlatFolder(argc, argv);
     if (cmd == "rmfiles")

@@ -5,13 +5,17 @@
 #include "companion/visiblename.h"
 #include "fileops/dlgfileop.h"
 #include "fileops/dlgfileopvirtual.h"
+#include "fileops/dlgselect.h"
+#include "fileops/droppart.h"
 #include "fileops/fileoppanelpart.h"
 #include "fileops/fileopwork.h"
 #include "fileops/listpart.h"
+#include "fileops/newobjectpart.h"
 #include "fileops/selectfilter.h"
 #include "fileops/strids.h"
 #include "mainframe/appservices.h"
 #include "mainframe/cmdstatbar.h"
+#include "mainframe/framebar.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/runningops.h"
@@ -91,6 +95,34 @@ void FileOps::AttachPanel(ViewFrame &panel)
 {
     panel.AddPart(std::make_unique<FileOpPanelPart>(panel, *this));
     panel.AddPart(std::make_unique<ListPanelPart>(panel, *this));
+    panel.AddPart(std::make_unique<NewObjectPart>(panel, *this));
+    panel.AddPart(std::make_unique<DropPart>(panel, *this));
+}
+
+QPoint FileOps::CommandOrigin(int id) const
+{
+    // Under the button that gave the command, when a tool bar gave it.
+    if (m_frame) {
+        for (FrameBar *bar : m_frame->findChildren<FrameBar *>()) {
+            if (bar->Serving() == id) {
+                if (const std::optional<QPoint> at = bar->BelowButton(id))
+                    return *at;
+            }
+        }
+    }
+    // Else the panel's point: under its title bar, or its corner when the title is hidden.
+    ViewFrame *active = ActivePanel();
+    return active ? active->GetPopupPoint() : QPoint();
+}
+
+void FileOps::runNewFolder()
+{
+    ViewFrame *active = ActivePanel();
+    if (!m_frame || PolicyOn("DisableMenuToolsNewFolder") || !active)
+        return;
+    NewObjectPart *part = active->FindPart<NewObjectPart>();
+    if (part && part->RunNewFolder(CommandOrigin(cmd::NewFolder)))
+        FileOpRefresh();
 }
 
 void FileOps::SetMainFrame(CMainFrame *frame)
@@ -150,6 +182,9 @@ bool FileOps::OnCommand(int id)
     case cmd::FileStamp:
         RunFileCommand(id);
         return true;
+    case cmd::NewFolder:
+        runNewFolder();
+        return true;
     case cmd::FileUndo:
         if (!PolicyOn(policyOf(id))) {
             // The Undo goes to the panel as the view's own Undo, so the panel decides whose it is.
@@ -175,6 +210,11 @@ bool FileOps::OnUpdateCommand(int id, CmdState &state)
     case cmd::FileSplit:
     case cmd::FileMerge:
     case cmd::FileStamp: {
+        const ViewFrame *panel = ActivePanel();
+        state.enabled = panel && panel->IsFileSystem();
+        return true;
+    }
+    case cmd::NewFolder: {
         const ViewFrame *panel = ActivePanel();
         state.enabled = panel && panel->IsFileSystem();
         return true;

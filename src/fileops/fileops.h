@@ -69,6 +69,10 @@ public:
     // the engine's own text for code 7, shown when there is one.
     static void ReportError(QWidget *owner, const FileOpData &request, const QString &shellText);
 
+    // Where a dialog of the command opens: under the tool-bar button that gave it, else at the
+    // active panel's popup point.
+    QPoint CommandOrigin(int id) const;
+
     // The main window's policy check for a file command.
     bool PolicyOn(const char *name) const;
 
@@ -83,6 +87,7 @@ public:
     SplitMergeQuestions *SplitMergeAnswers() const { return m_splitAnswers; }
 
 private:
+    void runNewFolder();
     void runVirtual(int id, ViewFrame &active);
     // What a synchronization left alone, and that it is complete.
     void reportSync(const SyncRunResult &result);

@@ -4,7 +4,6 @@
 #include "fileops/dlgselect.h"
 #include "fileops/fileops.h"
 #include "mainframe/commands.h"
-#include "mainframe/framebar.h"
 #include "mainframe/mainframe.h"
 #include "panel/viewframe.h"
 #include "settings/appopts.h"
@@ -77,17 +76,7 @@ void SelectFilterCmds::openSelect()
 
 QPoint SelectFilterCmds::filterOrigin() const
 {
-    // Under the button that gave the command, when a tool bar gave it.
-    if (CMainFrame *frame = m_ops.MainFrame()) {
-        for (FrameBar *bar : frame->findChildren<FrameBar *>()) {
-            if (bar->Serving() == cmd::PanelSetFilter) {
-                if (const std::optional<QPoint> at = bar->BelowButton(cmd::PanelSetFilter))
-                    return *at;
-            }
-        }
-    }
-    // Else the panel's point: under its title bar, or its corner when the title is hidden.
-    return m_ops.ActivePanel()->GetPopupPoint();
+    return m_ops.CommandOrigin(cmd::PanelSetFilter);
 }
 
 void SelectFilterCmds::setFilter()

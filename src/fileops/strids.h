@@ -14,6 +14,11 @@ enum FileOpsStrId : int {
     IDS_FILEOP_NOT_COPIED = 9507,        // how many objects a copy left out
     IDS_FILEOP_NOT_MOVED = 9508,
     IDS_FILEOP_VIRTUAL_REFUSED = 9509,   // verb, folder: the view would not cut or copy
+    IDS_JUNCTION_EMPTY = 9510,
+    IDS_JUNCTION_BAD_NAME = 9511,        // name
+    IDS_JUNCTION_EXISTS = 9512,          // name
+    IDS_JUNCTION_NO_TARGET = 9513,
+    IDS_OUTSIDE_ROOT = 9514,             // path
     IDS_FILEOP_SYNC_CHANGED = 9520,      // count, names: objects changed since the preview
 };
 

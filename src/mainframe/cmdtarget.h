@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace korv {
@@ -12,6 +13,8 @@ struct CmdState
     bool checked = false;
     // A text that replaces the item's text from the menu table (items whose wording follows a state).
     std::optional<QString> text;
+    // The entries of a generated pop-up, given for the first number of its range when it opens.
+    std::optional<QStringList> entries;
 };
 
 // Anything a command can be offered to: the prompt, a panel, a tool window, the main window, the

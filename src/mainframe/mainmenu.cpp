@@ -2,12 +2,15 @@
 
 #include "mainframe/cmdtable.h"
 #include "mainframe/commands.h"
+#include "mainframe/dynranges.h"
 #include "mainframe/log.h"
 #include "mainframe/router.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <algorithm>
 
 namespace korv {
 
@@ -165,6 +168,35 @@ QAction *MainMenu::addItem(QMenu *menu, int id, bool mainItem)
     return a;
 }
 
+void MainMenu::refillColumns(QMenu *menu)
+{
+    const QList<QAction *> old = menu->actions();
+    if (std::none_of(old.cbegin(), old.cend(), [](const QAction *a) {
+            return !a->menu() && a->data().isValid() && dyn::kColumnItems.Contains(a->data().toInt());
+        }))
+        return;
+    // The columns are the active panel's as they are now: asked afresh at every opening.
+    const CmdState state = m_router.Update(dyn::kColumnItems.first);
+    for (QAction *a : old) {
+        menu->removeAction(a);
+        if (a != m_actions.value(dyn::kColumnItems.first))
+            a->deleteLater();
+    }
+    const QStringList names = state.entries.value_or(QStringList());
+    if (dyn::FillMenu(menu, dyn::kColumnItems, names) == 0) {
+        if (QAction *empty = m_actions.value(dyn::kColumnItems.first)) {
+            empty->setText(QString::fromUtf8(FindCommand(dyn::kColumnItems.first)->menuText));
+            menu->addAction(empty);
+        }
+        return;
+    }
+    for (QAction *a : menu->actions()) {
+        const int id = a->data().toInt();
+        a->setStatusTip(CommandPrompt(id));
+        connect(a, &QAction::triggered, this, [this, id] { m_router.Execute(id); });
+    }
+}
+
 QAction *MainMenu::Action(int id) const
 {
     if (id == cmd::TabsToggle && m_enableTabsItem && TabsPopup() == m_tabsEnableOnly)
@@ -208,6 +240,7 @@ void MainMenu::Prepare(QMenu *menu)
 {
     if (menu == m_popups.value(3))
         swapTabsPopup();
+    refillColumns(menu);
     for (QAction *a : menu->actions()) {
         if (a->isSeparator() || a->menu() || !a->data().isValid())
             continue;

@@ -49,6 +49,8 @@ public:
 private:
     QAction *addItem(QMenu *menu, int id, bool mainItem);
     void swapTabsPopup();
+    // The Column pop-up: one item per column of the active panel's list, or the grayed "Empty".
+    void refillColumns(QMenu *menu);
 
     CommandRouter &m_router;
     std::function<bool()> m_tabsDisabled;

@@ -1,7 +1,9 @@
 // The parts every panel is built with. A part that needs the others comes after them.
+#include "panel/clipboardpart.h"
 #include "panel/columnsets.h"
 #include "panel/devicenotice.h"
 #include "panel/drivebarpart.h"
+#include "panel/foldertreepart.h"
 #include "panel/gotofolder.h"
 #include "panel/jump.h"
 #include "panel/namefit.h"
@@ -32,6 +34,8 @@ void ViewFrame::addParts()
     AddPart(std::make_unique<TerminalPart>(*this));
     AddPart(std::make_unique<DeviceNoticePart>(*this));
     AddPart(std::make_unique<DriveBarPart>(*this));
+    AddPart(std::make_unique<ClipboardPart>(*this));
+    AddPart(std::make_unique<FolderTreePart>(*this));
 }
 
 bool ViewFrame::IsEditingTitle() const

@@ -74,7 +74,7 @@ void PanelToolbarPart::wireBar()
             return state;
         if (CMainFrame *frame = Panel().MainFrame())
             return frame->Router().Update(command);
-        return CmdState{false, false, std::nullopt};
+        return CmdState{false, false, std::nullopt, std::nullopt};
     });
 }
 

@@ -21,6 +21,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
@@ -64,7 +65,12 @@ ViewFrame::ViewFrame(int panelIndex, AppServices &app, QWidget *parent)
     m_empty->setTextFormat(Qt::PlainText);
     m_stack->addWidget(m_view);
     m_stack->addWidget(m_empty);
-    layout->addWidget(m_stack, 1);
+    // The folder bar, when there is one, goes to the left of the list.
+    m_body = new QHBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    m_body->addWidget(m_stack, 1);
+    layout->addLayout(m_body, 1);
 
     m_view->setIncludeFilter([this](const ShellItemData &item) { return IncludeItem(item); });
     m_view->setContextMenuVeto([this] { return policyOn("DisableShellCxtMenu"); });
@@ -110,6 +116,11 @@ ViewFrame::ViewFrame(int panelIndex, AppServices &app, QWidget *parent)
 }
 
 ViewFrame::~ViewFrame() = default;
+
+void ViewFrame::SetSideBar(QWidget *bar)
+{
+    m_body->insertWidget(0, bar);
+}
 
 void ViewFrame::AddTopBar(QWidget *bar, int order)
 {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -163,6 +164,8 @@ public:
     void AddTopBar(QWidget *bar, int order);
     // The tab strip: above the title. The panel owns it from then on.
     void AddStrip(QWidget *strip);
+    // The folder bar: left of the list. The panel owns it from then on.
+    void SetSideBar(QWidget *bar);
 
     // Adds a part whose commands are offered before the panel's own.
     void AddPart(std::unique_ptr<PanelPart> part) { m_parts.push_back(std::move(part)); }
@@ -200,6 +203,8 @@ Q_SIGNALS:
     void viewReplacing();
     // The panel is saving its state at exit.
     void stateSaving();
+    // The shown folder was listed again (Refresh).
+    void refreshed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -239,6 +244,7 @@ private:
 
     ViewTitleBar *m_title = nullptr;
     QStackedWidget *m_stack = nullptr;
+    QHBoxLayout *m_body = nullptr;
     FolderView *m_view = nullptr;
     QLabel *m_empty = nullptr;
 

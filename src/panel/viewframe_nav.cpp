@@ -194,6 +194,7 @@ void ViewFrame::RefreshView(bool keepFocused)
             m_itemToFocus.clear();
         }
         updateTitle();
+        Q_EMIT refreshed();
         return;
     }
     onFolderGone();

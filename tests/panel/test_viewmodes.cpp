@@ -6,6 +6,8 @@
 #include "mainframe/mainframe.h"
 #include "mainframe/router.h"
 #include "panelfixture.h"
+
+#include "panel/foldertreepart.h"
 #include "settings/frameopts.h"
 
 #include <QHeaderView>
@@ -475,6 +477,8 @@ private Q_SLOTS:
         m_app->Opts().pane().Set(BoolOpts::Mask(PaneOpts::AutoSizeColumns), true);
         auto panel = makePanel(0, t.pidl(QStringLiteral("a")));
         QVERIFY(waitListed(*panel));
+        // The list alone takes the panel's width changes here.
+        panel->FindPart<FolderTreePart>()->SetShown(false);
         panel->resize(600, 400);
         panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(panel.get()));

@@ -88,6 +88,7 @@ public:
     bool isListing() const;
     // Change notices for the shown folder come from this hub (set once by the owner).
     void setNotifyHub(NotifyHub *hub);
+    NotifyHub *notifyHub() const { return m_hub; }
 
     // --- Modes ----------------------------------------------------------------------------
     void setViewMode(int mode, int iconSize = 0);

@@ -6,6 +6,7 @@
 #include "companion/shell/fsitems.h"
 #include "companion/shell/icons.h"
 #include "companion/shell/launch.h"
+#include "companion/shell/links.h"
 #include "companion/shell/mimebyname.h"
 #include "companion/shell/mimeapps.h"
 #include "companion/shell/namespace.h"
@@ -26,40 +27,6 @@
 
 namespace korv {
 
-namespace {
-
-constexpr int kMaxLinkAttempts = 1000;
-
-// "Link to NAME", "Link to NAME (2)", ...: the first name that is free, taken by symlinkat
-// itself, so an existing object is never replaced and no check races with the creation.
-QByteArray createLinkIn(const QByteArray &folder, const QByteArray &name, int *error)
-{
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        *error = errno;
-        return {};
-    }
-    QByteArray created;
-    *error = 0;
-    for (int n = 1; n <= kMaxLinkAttempts; ++n) {
-        const QString base = FolderView::tr("Link to %1").arg(QFile::decodeName(name));
-        QByteArray candidate = QFile::encodeName(n == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n));
-        if (::symlinkat(name.constData(), dir, candidate.constData()) == 0) {
-            created = candidate;
-            break;
-        }
-        if (errno != EEXIST) {
-            *error = errno;
-            break;
-        }
-    }
-    if (created.isEmpty() && *error == 0)
-        *error = EEXIST;
-    ::close(dir);
-    return created;
-}
-
-} // namespace
 
 void FolderView::openSelection()
 {
@@ -183,7 +150,7 @@ bool FolderView::createLinks()
         QString lastName;
         for (const ShellItem &item : selection.items()) {
             int error = 0;
-            const QByteArray made = createLinkIn(f->nativePath(), item->name(), &error);
+            const QByteArray made = createLinkIn(f->nativePath(), item->name(), item->name(), LinkNaming::LinkTo, &error);
             if (made.isEmpty()) {
                 errors << tr("No link to '%1' could be made: %2").arg(VisibleName(item->displayName()), QString::fromLocal8Bit(::strerror(error)));
                 continue;

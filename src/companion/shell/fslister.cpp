@@ -52,7 +52,7 @@ struct NameTable
     }
 };
 
-int readNames(int fd, NameTable &table, const ListingChannel &channel)
+int readNames(int fd, NameTable &table, const ListingChannel &channel, bool foldersOnly)
 {
     std::vector<char> buffer(kDentsBuffer);
     for (;;) {
@@ -72,6 +72,9 @@ int readNames(int fd, NameTable &table, const ListingChannel &channel)
             const size_t length = ::strlen(d->d_name);
             if ((length == 1 && d->d_name[0] == '.') || (length == 2 && d->d_name[0] == '.' && d->d_name[1] == '.'))
                 continue;
+            // Only an unknown type or a link may still turn out to be a folder.
+            if (foldersOnly && d->d_type != DT_DIR && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN)
+                continue;
             table.entries.push_back({quint32(table.arena.size()), quint32(length), d->d_type});
             table.arena.insert(table.arena.end(), d->d_name, d->d_name + length);
         }
@@ -85,7 +88,9 @@ int listerThreadCount()
     return std::clamp(QThread::idealThreadCount(), 1, 8);
 }
 
-void listDirectory(const QByteArray &path, ListingChannel &channel)
+namespace {
+
+void listFolder(const QByteArray &path, ListingChannel &channel, bool foldersOnly)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -93,7 +98,7 @@ void listDirectory(const QByteArray &path, ListingChannel &channel)
         return;
     }
     NameTable names;
-    const int error = readNames(fd, names, channel);
+    const int error = readNames(fd, names, channel, foldersOnly);
     if (error != 0) {
         ::close(fd);
         channel.finish(error);
@@ -117,7 +122,7 @@ void listDirectory(const QByteArray &path, ListingChannel &channel)
             for (size_t i = begin; i < end; ++i) {
                 std::optional<ShellItem> item =
                     makeFileItem(fd, names.name(i), hidden, names.entries[i].type);
-                if (item)
+                if (item && (!foldersOnly || (*item)->isFolder()))
                     batch.append(std::move(*item));
             }
             channel.push(std::move(batch));
@@ -133,6 +138,18 @@ void listDirectory(const QByteArray &path, ListingChannel &channel)
         t.join();
     ::close(fd);
     channel.finish(channel.cancelled() ? ECANCELED : 0);
+}
+
+} // namespace
+
+void listDirectory(const QByteArray &path, ListingChannel &channel)
+{
+    listFolder(path, channel, false);
+}
+
+void listSubfolders(const QByteArray &path, ListingChannel &channel)
+{
+    listFolder(path, channel, true);
 }
 
 } // namespace korv
