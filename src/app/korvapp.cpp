@@ -15,6 +15,7 @@
 #include "companion/sysprogress.h"
 #include "fileops/fileops.h"
 #include "quickedit/quicktools.h"
+#include "quickfind/quickfind.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
 #include "panel/favorites.h"
@@ -131,16 +132,20 @@ bool KorvApp::InitInstance()
     auto fileOps = std::make_unique<FileOps>();
     FileOps *ops = fileOps.get();
     auto *quickTools = new QuickTools(m_opts);
-    m_mainFrame = new CMainFrame(*this, [this, ops, quickTools](int index, QWidget *parent) -> PaneHost * {
+    auto *quickFind = new QuickFind(m_opts, quickTools);
+    m_mainFrame = new CMainFrame(*this, [this, ops, quickTools, quickFind](int index, QWidget *parent) -> PaneHost * {
         auto *panel = new ViewFrame(index, *this, parent);
         ops->AttachPanel(*panel);
         quickTools->AttachPanel(*panel);
+        quickFind->AttachPanel(*panel);
         return panel;
     });
     ops->SetMainFrame(m_mainFrame);
     // The editors keep their placements in the main window's record, and go with it.
     quickTools->setParent(m_mainFrame);
     quickTools->SetMainFrame(m_mainFrame);
+    quickFind->setParent(m_mainFrame);
+    quickFind->SetMainFrame(m_mainFrame);
     m_mainFrame->AddCommandPart(std::move(fileOps));
     auto favorites = std::make_unique<FavoritesPart>(*m_mainFrame);
     m_favorites = favorites.get();
