@@ -18,11 +18,16 @@
 //   korvane-bench edit FILE [RUNS]           an editor window loading, typing in and saving FILE,
 //                                            against reading and writing it plainly
 //   korvane-bench mktext FILE MIB [line]     MIB MiB of UTF-8 text (one line with "line")
+//   korvane-bench find [--names] [--ignore-case] DIR WORD|MASK [RUNS]
+//                                            the finder window against grep -rl or find -name
+//   korvane-bench mkfindtree DIR WORD [FILES] [FOLDERS] | mknametree DIR [ENTRIES] [FOLDERS]
+//   korvane-bench mkhittree DIR WORD [ITEMS] trees for "find"
 //
 // Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
 // on failure, naming the object that failed.
 
 #include "bench_edit.h"
+#include "bench_find.h"
 #include "bench_list.h"
 #include "bench_panel.h"
 #include "bench_splitlist.h"
@@ -55,7 +60,10 @@ int usage()
                "       korvane-bench panel DIR [RUNS] | tabs DIR1 DIR2 [RUNS] | mkfiles DIR N | rmfiles DIR N\n"
                "       korvane-bench stall DIR [FILES] [RUNS]\n"
                "       korvane-bench split FILE DIR [BYTES] | merge FILE.001 DIR | listtext DIR FILE [RUNS]\n"
-               "       korvane-bench edit FILE [RUNS] | mktext FILE MIB [line]\n",
+               "       korvane-bench edit FILE [RUNS] | mktext FILE MIB [line]\n"
+               "       korvane-bench find [--names] [--ignore-case] DIR WORD|MASK [RUNS]\n"
+               "       korvane-bench mkfindtree DIR WORD [FILES] [FOLDERS] | mknametree DIR [ENTRIES] [FOLDERS]\n"
+               "       korvane-bench mkhittree DIR WORD [ITEMS]\n",
                stderr);
     return 2;
 }
@@ -134,6 +142,14 @@ int main(int argc, char **argv)
         return benchEdit(argc, argv);
     if (cmd == "mktext")
         return makeText(argc, argv);
+    if (cmd == "find")
+        return benchFind(argc, argv);
+    if (cmd == "mkfindtree")
+        return makeFindTree(argc, argv);
+    if (cmd == "mknametree")
+        return makeNameTree(argc, argv);
+    if (cmd == "mkhittree")
+        return makeHitTree(argc, argv);
     if (cmd == "mkfile" && argc == 4) {
         QRandomGenerator rng(7);
         return writeRandom(absolute(argv[2]), QByteArray(argv[3]).toLongLong(), rng) ? 0 : 1;

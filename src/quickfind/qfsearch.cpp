@@ -230,29 +230,35 @@ void QfSearch::Impl::examine(const QByteArray &path)
         addItem(u"<a>" + HtmlEscape(displayPath(path)) + u"</a>", path, QF_FOUND);
         return;
     }
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            skip(path, QF_SKIP_SIZE, text(IDS_QF_FILE_GONE));
-        else
-            skip(path, QF_SKIP_UNREADABLE, text(IDS_QF_FILE_ERROR).replace(QLatin1String("%s"), errorText(errno)));
-        return;
-    }
-    if (S_ISREG(st.st_mode) && st.st_size == 0)
-        return;
-    if (S_ISREG(st.st_mode) && st.st_size >= kMaxFileSize) {
-        skip(path, QF_SKIP_SIZE, text(IDS_QF_FILE_TOO_LARGE));
-        return;
-    }
     const auto cannotRead = [&](int error) {
         skip(path, QF_SKIP_UNREADABLE,
              error == 0 ? text(IDS_QF_CANNOT_OPEN) : text(IDS_QF_FILE_ERROR).replace(QLatin1String("%s"), errorText(error)));
+    };
+    // The size decides before the rights do: an empty file is passed over and a large one is too
+    // large, whether it could be opened or not.
+    const auto bySize = [&](qint64 size) {
+        if (size == 0)
+            return true;
+        if (size >= kMaxFileSize) {
+            skip(path, QF_SKIP_SIZE, text(IDS_QF_FILE_TOO_LARGE));
+            return true;
+        }
+        return false;
     };
     // Non-blocking, and checked once open: only a regular file is ever read, whatever took the
     // name meanwhile.
     const int fd = m_io.openAt(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, path);
     if (fd < 0) {
-        cannotRead(errno);
+        const int error = errno;
+        struct stat st;
+        if (::stat(path.constData(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                skip(path, QF_SKIP_SIZE, text(IDS_QF_FILE_GONE));
+            else
+                cannotRead(error);
+        } else if (!S_ISREG(st.st_mode) || !bySize(st.st_size)) {
+            cannotRead(error);
+        }
         return;
     }
     const auto closeFd = qScopeGuard([&] { m_io.close(fd, path); });
@@ -261,10 +267,8 @@ void QfSearch::Impl::examine(const QByteArray &path)
         cannotRead(S_ISDIR(opened.st_mode) ? EISDIR : ENODEV);
         return;
     }
-    if (opened.st_size >= kMaxFileSize) {
-        skip(path, QF_SKIP_SIZE, text(IDS_QF_FILE_TOO_LARGE));
+    if (bySize(opened.st_size))
         return;
-    }
     if (m_buffer.isEmpty())
         m_buffer.resize(kMaxFileSize);
     qint64 done = 0;
@@ -287,6 +291,16 @@ void QfSearch::Impl::examine(const QByteArray &path)
 
 void QfSearch::Impl::searchText(const QByteArray &path, QByteArrayView bytes)
 {
+    // Without a byte order mark and a NUL the bytes are UTF-8 or 8-bit text, where an ASCII
+    // needle has the same bytes: most files are settled without telling which.
+    const auto starts = [&](QByteArrayView bom) { return bytes.startsWith(bom); };
+    if (m_needle.IsAscii() && !starts("\xEF\xBB\xBF") && !starts("\xFF\xFE") && !starts("\xFE\xFF")
+        && !std::memchr(bytes.data(), 0, size_t(bytes.size()))) {
+        if (!m_needle.MayOccurIn(bytes, TextFormat{CSFTF_Utf8, false})) {
+            ++m_counters.searched;
+            return;
+        }
+    }
     const TextFormat format = DetectTextFormat(bytes);
     if (format.fmt == CSFTF_Binary) {
         skip(path, QF_SKIP_NOT_TEXT, text(IDS_QF_NOT_TEXT));

@@ -22,6 +22,7 @@ public:
     // The text as compared: upper-cased when case is ignored (what the editor is handed).
     const QString &Prepared() const { return m_matcher.Prepared(); }
     qsizetype Length() const { return m_matcher.Length(); }
+    bool IsAscii() const { return m_ascii; }
 
     // False only when `bytes`, decoded in `format`, certainly hold no occurrence: a file without
     // one is then never decoded. True when it may (or when the bytes cannot tell).
