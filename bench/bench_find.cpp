@@ -43,6 +43,22 @@ private:
     RunningOperations m_ops;
 };
 
+// The longest gap of a 10 ms timer while nothing else runs: what the machine's load alone causes.
+qint64 idleGap()
+{
+    QElapsedTimer sinceTick, clock;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = qMax(longest, sinceTick.restart()); });
+    sinceTick.start();
+    clock.start();
+    tick.start();
+    waitFor([&] { return clock.elapsed() > 2000; });
+    return longest;
+}
+
 struct OurRun
 {
     qint64 ms = 0;
@@ -147,6 +163,7 @@ int benchFind(int argc, char **argv)
                     what, QFile::decodeName(dir)};
 
     QList<qint64> ours, theirs;
+    const qint64 idle = idleGap();
     qint64 longestGap = 0;
     int items = 0;
     bool same = true;
@@ -179,6 +196,7 @@ int benchFind(int argc, char **argv)
                 qPrintable(standard.mid(0, 2).join(u' ')), static_cast<long long>(median(theirs)),
                 median(theirs) > 0 ? double(median(ours)) / double(median(theirs)) : 0.0, items,
                 same ? "same files" : "FILES DIFFER", static_cast<long long>(longestGap));
+    std::printf("longest gap of the timer alone beforehand (the machine's load): %lld ms\n", static_cast<long long>(idle));
     return same ? 0 : 1;
 }
 

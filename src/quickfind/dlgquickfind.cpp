@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -435,6 +436,10 @@ void DlgQuickFind::StartOrStop()
     m_list->DeleteAll();
     m_status->SetText(QString());
     m_state = std::make_shared<QfSearchState>();
+    m_pending.clear();
+    m_pendingNext = 0;
+    m_pendingEnd = QfEnd::Running;
+    m_lastStatus.reset();
     setIdle(false);
     m_env.StartOperation(std::make_unique<QfOperation>(m_data, m_state));
     m_batchTimer.start();
@@ -453,18 +458,42 @@ void DlgQuickFind::TakeResults()
     if (!m_state)
         return;
     QfSearchState::Taken t = m_state->Take();
+    if (m_pending.empty())
+        m_pending.swap(t.items);
+    else
+        std::move(t.items.begin(), t.items.end(), std::back_inserter(m_pending));
+    if (t.status)
+        m_lastStatus = t.status;
+    if (t.end != QfEnd::Running) {
+        m_pendingEnd = t.end;
+        m_pendingCounters = t.counters;
+    }
+    // The worker may run far ahead of the list: what came is listed a slice at a time, so the
+    // window keeps answering however many items wait.
+    QElapsedTimer slice;
+    slice.start();
     const bool wasEmpty = m_list->GetItemCount() == 0;
-    for (QfItem &item : t.items) {
-        const bool visible = item.record.kind == QF_FOUND || m_showSkipped;
-        const int index = m_list->InsertItem(item.markup, -1, 0, false, visible);
-        m_list->SetItemData(index, std::move(item.record));
+    while (m_pendingNext < m_pending.size() && slice.elapsed() < kSliceMs) {
+        for (int n = 0; n < 256 && m_pendingNext < m_pending.size(); ++n) {
+            QfItem &item = m_pending[m_pendingNext++];
+            const bool visible = item.record.kind == QF_FOUND || m_showSkipped;
+            const int index = m_list->InsertItem(item.markup, -1, 0, false, visible);
+            m_list->SetItemData(index, std::move(item.record));
+        }
+    }
+    if (m_pendingNext >= m_pending.size()) {
+        m_pending.clear();
+        m_pendingNext = 0;
     }
     if (wasEmpty && m_list->GetItemCount() > 0)
         m_list->Select(0);
-    if (t.status && m_searching)
-        m_status->SetText(*t.status);
-    if (t.end != QfEnd::Running && m_searching)
-        finished(t.end, t.counters);
+    if (m_lastStatus && m_searching)
+        m_status->SetText(*std::exchange(m_lastStatus, std::nullopt));
+    if (m_pending.empty() && m_pendingEnd != QfEnd::Running && m_searching) {
+        finished(m_pendingEnd, m_pendingCounters);
+        return;
+    }
+    m_batchTimer.start(m_pending.empty() ? kBatchIntervalMs : 0);
 }
 
 void DlgQuickFind::finished(QfEnd end, const QfCounters &counters)

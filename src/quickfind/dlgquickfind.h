@@ -71,6 +71,8 @@ public:
         ID_EXCL_SUBFOLDERS = 2084,
     };
     static constexpr int kBatchIntervalMs = 50;
+    // The longest the list takes new items at one go.
+    static constexpr int kSliceMs = 20;
 
     DlgQuickFind(QuickFindEnv &env, FIF_DATA data);
     ~DlgQuickFind() override;
@@ -164,6 +166,12 @@ private:
     bool m_searchMatchCase = false;
     QfEnd m_end = QfEnd::Finished;
     QfCounters m_counters;
+    // Taken from the search but not listed yet.
+    std::vector<QfItem> m_pending;
+    size_t m_pendingNext = 0;
+    QfEnd m_pendingEnd = QfEnd::Running;
+    QfCounters m_pendingCounters;
+    std::optional<QString> m_lastStatus;
 
     ComboRunner m_runCombo;
     Asker m_ask;
