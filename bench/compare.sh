@@ -7,7 +7,7 @@
 # The standard tools are timed from outside; korvane-bench by its own figure ("in T ms"), which
 # leaves out the 70-130 ms it takes to load Qt before it starts. SECTIONS picks what to run
 # (default: "big tree delete trash move"; "split merge" compare with split and cat; "edit" adds
-# the editor).
+# the editor; "find" the finder window against grep -rl and find -name).
 set -euo pipefail
 bench=$(realpath "$1")
 work=${2:-/tmp/korv-bench}
@@ -144,6 +144,18 @@ if want edit; then
 "$bench" edit text.txt "$runs"
 "$bench" mktext line.txt 50 line
 "$bench" edit line.txt 1
+fi
+
+if want find; then
+# The finder window takes turns with grep -rl and find -name itself and checks that both found the
+# same files; it prints the medians and the ratios.
+"$bench" mkfindtree findtree needleword
+"$bench" find findtree needleword "$runs"
+"$bench" find --ignore-case findtree NEEDLEWORD "$runs"
+"$bench" mknametree nametree
+"$bench" find --names nametree '*.txt' "$runs"
+"$bench" mkhittree hittree needleword 1000000
+"$bench" find hittree needleword 1
 fi
 
 cd /; rm -rf "$work"

@@ -126,6 +126,9 @@ void DlgQuickFind::buildControls()
     connect(m_status, &CStaticHtml::command, this, [this](int id) { RunCommand(id); });
     connect(m_status, &CStaticHtml::clicked, this, [this](int id) { RunCommand(id); });
     m_status->SetText(QString());
+    // Room for two lines from the start: a status line that grew with a long path would resize
+    // the list, and the list lays all its items out again after a resize.
+    m_status->setMinimumHeight(2 * QFontMetrics(m_status->font()).lineSpacing() + 2);
 
     m_help = new QPushButton(tr("&Help"), this);
     m_help->setAutoDefault(false);
