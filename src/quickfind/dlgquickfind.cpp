@@ -461,10 +461,8 @@ void DlgQuickFind::TakeResults()
     if (!m_state)
         return;
     QfSearchState::Taken t = m_state->Take();
-    if (m_pending.empty())
-        m_pending.swap(t.items);
-    else
-        std::move(t.items.begin(), t.items.end(), std::back_inserter(m_pending));
+    for (std::vector<QfItem> &chunk : t.chunks)
+        m_pending.push_back(std::move(chunk));
     if (t.status)
         m_lastStatus = t.status;
     if (t.end != QfEnd::Running) {
@@ -476,17 +474,18 @@ void DlgQuickFind::TakeResults()
     QElapsedTimer slice;
     slice.start();
     const bool wasEmpty = m_list->GetItemCount() == 0;
-    while (m_pendingNext < m_pending.size() && slice.elapsed() < kSliceMs) {
-        for (int n = 0; n < 256 && m_pendingNext < m_pending.size(); ++n) {
-            QfItem &item = m_pending[m_pendingNext++];
+    while (!m_pending.empty() && !slice.hasExpired(kSliceMs)) {
+        std::vector<QfItem> &chunk = m_pending.front();
+        for (int n = 0; n < 256 && m_pendingNext < chunk.size(); ++n) {
+            QfItem &item = chunk[m_pendingNext++];
             const bool visible = item.record.kind == QF_FOUND || m_showSkipped;
             const int index = m_list->InsertItem(item.markup, -1, 0, false, visible);
             m_list->SetItemData(index, std::move(item.record));
         }
-    }
-    if (m_pendingNext >= m_pending.size()) {
-        m_pending.clear();
-        m_pendingNext = 0;
+        if (m_pendingNext >= chunk.size()) {
+            m_pending.pop_front();
+            m_pendingNext = 0;
+        }
     }
     if (wasEmpty && m_list->GetItemCount() > 0)
         m_list->Select(0);
@@ -506,7 +505,8 @@ void DlgQuickFind::finished(QfEnd end, const QfCounters &counters)
     m_counters = counters;
     m_searched = true;
     setIdle(true);
-    m_list->LayOut();
+    // The list was laid out item by item as the results came; laying all of them out again here
+    // would hold the window for as long as the list is long.
     writeSummary();
 }
 

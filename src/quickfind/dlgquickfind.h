@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -167,8 +168,8 @@ private:
     QfEnd m_end = QfEnd::Finished;
     QfCounters m_counters;
     // Taken from the search but not listed yet.
-    std::vector<QfItem> m_pending;
-    size_t m_pendingNext = 0;
+    std::deque<std::vector<QfItem>> m_pending;
+    size_t m_pendingNext = 0; // in the first chunk
     QfEnd m_pendingEnd = QfEnd::Running;
     QfCounters m_pendingCounters;
     std::optional<QString> m_lastStatus;

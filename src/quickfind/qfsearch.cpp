@@ -23,18 +23,32 @@ namespace korv {
 
 void QfSearchState::Append(QfItem item)
 {
+    if (m_collecting.empty())
+        m_collecting.reserve(kChunk);
+    m_collecting.push_back(std::move(item));
+    if (m_collecting.size() >= kChunk)
+        Flush();
+}
+
+void QfSearchState::Flush()
+{
+    if (m_collecting.empty())
+        return;
     const QMutexLocker lock(&m_mutex);
-    m_items.push_back(std::move(item));
+    m_chunks.push_back(std::move(m_collecting));
+    m_collecting = {};
 }
 
 void QfSearchState::SetStatus(const QString &markup)
 {
+    Flush();
     const QMutexLocker lock(&m_mutex);
     m_status = markup;
 }
 
 void QfSearchState::Finish(const QfCounters &counters, QfEnd end)
 {
+    Flush();
     const QMutexLocker lock(&m_mutex);
     m_counters = counters;
     m_end = end;
@@ -44,7 +58,7 @@ QfSearchState::Taken QfSearchState::Take()
 {
     Taken t;
     const QMutexLocker lock(&m_mutex);
-    t.items.swap(m_items);
+    t.chunks.swap(m_chunks);
     t.status = std::exchange(m_status, std::nullopt);
     t.end = m_end;
     t.counters = m_counters;
@@ -121,6 +135,9 @@ private:
     }
     bool stopped() const { return m_state->StopRequested(); }
     void status(const QByteArray &path);
+    // What was found reaches the window about this often, however sparse the results.
+    static constexpr int kHandOverMs = 50;
+    void handOver();
     bool addItem(QString markup, const QByteArray &path, int kind);
     void skip(const QByteArray &path, int kind, const QString &why) { addItem(skippedMarkup(path, why), path, kind); }
     void unreadableFolder(const QByteArray &path, int error);
@@ -144,12 +161,22 @@ private:
     QByteArray m_lastMatch;
     int m_occurrence = 0;
     QElapsedTimer m_statusTimer;
+    QElapsedTimer m_flushTimer;
     // One buffer for every file read, the largest a file searched may be.
     QByteArray m_buffer;
 };
 
+void QfSearch::Impl::handOver()
+{
+    if (!m_flushTimer.isValid() || m_flushTimer.hasExpired(kHandOverMs)) {
+        m_state->Flush();
+        m_flushTimer.start();
+    }
+}
+
 void QfSearch::Impl::status(const QByteArray &path)
 {
+    handOver();
     if (m_statusTimer.isValid() && m_statusTimer.elapsed() < kStatusIntervalMs)
         return;
     m_statusTimer.start();
@@ -181,6 +208,7 @@ bool QfSearch::Impl::addItem(QString markup, const QByteArray &path, int kind)
         ++m_counters.skipped;
     }
     m_state->Append(QfItem{std::move(markup), std::move(record)});
+    handOver();
     return true;
 }
 

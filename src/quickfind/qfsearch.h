@@ -56,15 +56,20 @@ public:
     void RequestStop() { m_stop.store(true, std::memory_order_relaxed); }
     bool StopRequested() const { return m_stop.load(std::memory_order_relaxed); }
 
-    // The worker's side.
+    static constexpr size_t kChunk = 1024;
+
+    // The worker's side. Items are handed over in chunks, so neither side ever moves or reallocates
+    // many items while holding the lock.
     void Append(QfItem item);
+    // Hands over what Append collected.
+    void Flush();
     void SetStatus(const QString &markup);
     void Finish(const QfCounters &counters, QfEnd end);
 
     // The window's side: everything since the last call.
     struct Taken
     {
-        std::vector<QfItem> items;
+        std::vector<std::vector<QfItem>> chunks;
         std::optional<QString> status;
         QfEnd end = QfEnd::Running; // not Running once the search is over
         QfCounters counters;
@@ -73,8 +78,9 @@ public:
 
 private:
     std::atomic<bool> m_stop{false};
+    std::vector<QfItem> m_collecting; // the worker's own, not shared
     QMutex m_mutex;
-    std::vector<QfItem> m_items;
+    std::vector<std::vector<QfItem>> m_chunks;
     std::optional<QString> m_status;
     QfEnd m_end = QfEnd::Running;
     QfCounters m_counters;

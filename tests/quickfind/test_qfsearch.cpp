@@ -62,7 +62,10 @@ Outcome run(const FIF_DATA &data, CoreIO *io = nullptr, std::shared_ptr<QfSearch
     QfSearch search(data, state, io);
     search.Run();
     QfSearchState::Taken t = state->Take();
-    return {std::move(t.items), t.counters, t.end};
+    std::vector<QfItem> items;
+    for (std::vector<QfItem> &chunk : t.chunks)
+        std::move(chunk.begin(), chunk.end(), std::back_inserter(items));
+    return {std::move(items), t.counters, t.end};
 }
 
 FIF_DATA inFolder(const QByteArray &folder, const QString &text = {})
