@@ -92,7 +92,12 @@ OurRun runOurs(BenchFindEnv &env, const QByteArray &dir, const QString &what, bo
     sinceTick.start();
     tick.start();
     w->StartOrStop();
-    waitFor([&] { return !w->IsSearching() && env.Ops().Count() == 0; });
+    // A million items take longer than the common minute.
+    while (w->IsSearching() || env.Ops().Count() != 0) {
+        if (clock.elapsed() > 600000)
+            break;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
     r.ms = clock.elapsed();
     r.longestGapMs = qMax(r.longestGapMs, sinceTick.elapsed());
     tick.stop();

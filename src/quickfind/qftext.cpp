@@ -3,6 +3,7 @@
 #include "htmlctrl/htmlmarkup.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -25,12 +26,21 @@ bool containsBytes(QByteArrayView bytes, QByteArrayView what)
     return ::memmem(bytes.data(), size_t(bytes.size()), what.data(), size_t(what.size())) != nullptr;
 }
 
-bool containsIgnoringAsciiCase(QByteArrayView bytes, const QByteArray &lower)
+// Horspool's search with ASCII letters folded; `skip` is built once per needle.
+bool containsIgnoringAsciiCase(QByteArrayView bytes, const QByteArray &lower, const std::array<quint16, 256> &skip)
 {
-    const auto hash = [](char c) { return std::hash<char>()(asciiLower(c)); };
-    const auto equal = [](char a, char b) { return asciiLower(a) == asciiLower(b); };
-    const std::boyer_moore_horspool_searcher searcher(lower.begin(), lower.end(), hash, equal);
-    return std::search(bytes.begin(), bytes.end(), searcher) != bytes.end();
+    const qsizetype n = lower.size();
+    const auto *h = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *w = reinterpret_cast<const unsigned char *>(lower.constData());
+    for (qsizetype pos = 0; pos + n <= bytes.size();) {
+        qsizetype i = n - 1;
+        while (i >= 0 && static_cast<unsigned char>(asciiLower(char(h[pos + i]))) == w[i])
+            --i;
+        if (i < 0)
+            return true;
+        pos += skip[static_cast<unsigned char>(asciiLower(char(h[pos + n - 1])))];
+    }
+    return false;
 }
 
 } // namespace
@@ -56,9 +66,14 @@ QfNeedle::QfNeedle(const QString &text, bool matchCase)
     }
     if (!fits)
         m_cp1252.clear();
-    if (m_ascii)
+    if (m_ascii) {
         for (const QChar c : text)
             m_lower.append(asciiLower(char(c.unicode())));
+        const qsizetype n = m_lower.size();
+        m_skip.fill(quint16(qMin<qsizetype>(n, 0xFFFF)));
+        for (qsizetype i = 0; i + 1 < n; ++i)
+            m_skip[static_cast<unsigned char>(m_lower[i])] = quint16(n - 1 - i);
+    }
 }
 
 bool QfNeedle::MayOccurIn(QByteArrayView bytes, TextFormat format) const
@@ -84,7 +99,7 @@ bool QfNeedle::MayOccurIn(QByteArrayView bytes, TextFormat format) const
     // outside ASCII whose upper case is ASCII; no Windows-1252 character is one of those.
     if (utf8 && (containsBytes(bytes, "\xC4\xB1") || containsBytes(bytes, "\xC5\xBF")))
         return true;
-    return containsIgnoringAsciiCase(bytes, m_lower);
+    return containsIgnoringAsciiCase(bytes, m_lower, m_skip);
 }
 
 void ForEachOccurrence(QStringView text, const TextMatcher &matcher, const std::function<bool(qsizetype)> &found)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <functional>
 
 namespace korv {
@@ -36,6 +37,7 @@ private:
     QByteArray m_utf8;
     QByteArray m_cp1252;         // empty when a character has no Windows-1252 byte
     QByteArray m_lower;          // ASCII needle, lower-cased, for the search ignoring case
+    std::array<quint16, 256> m_skip{}; // its shift table
 };
 
 // The characters outside ASCII whose upper case is an ASCII letter: a search for an ASCII text

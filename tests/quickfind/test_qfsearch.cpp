@@ -108,6 +108,8 @@ private Q_SLOTS:
         QTest::newRow("ascii case differs") << QByteArray("xABCx") << "abc" << true << false << true;
         QTest::newRow("ascii ignore case") << QByteArray("xABCx") << "abc" << false << true << false;
         QTest::newRow("ascii ignore case, none") << QByteArray("xAB-Cx \xC3\xA9") << "abc" << false << false << true;
+        QTest::newRow("ignore case after near misses") << QByteArray("neeDLneedlE!") << "needle" << false << true << false;
+        QTest::newRow("ignore case, near misses only") << QByteArray("needl eedle NEEDL ee") << "needle" << false << false << true;
         QTest::newRow("cp1252 ignore case, none") << cp1252(QStringLiteral("\u00C0BD")) << "abc" << false << false << true;
         QTest::newRow("utf8 sharp s") << (u"die " + sz).toUtf8() << sz << true << true << false;
         QTest::newRow("utf8 sharp s ignore case") << (u"DIE " + sz.toUpper()).toUtf8() << QStringLiteral("\u00DF") << false << false << false;
