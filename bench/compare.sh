@@ -8,7 +8,8 @@
 # leaves out the 70-130 ms it takes to load Qt before it starts. SECTIONS picks what to run
 # (default: "big tree delete trash move"; "split merge" compare with split and cat; "edit" adds
 # the editor; "compare contents diff" time the folder and file comparisons against rsync, diff -rq
-# and cmp, and "syncplan" prints the synchronization planner's time on the same trees).
+# and cmp, "syncplan" prints the synchronization planner's time on the same trees, and "find" times
+# the finder window against grep -rl and find -name).
 set -euo pipefail
 bench=$(realpath "$1")
 work=${2:-/tmp/korv-bench}
@@ -203,6 +204,17 @@ for pairname in same last; do
   done
   row "diff two 1 GiB files, $pairname (cmp)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
 done
+
+if want find; then
+# The finder window takes turns with grep -rl and find -name itself and checks that both found the
+# same files; it prints the medians and the ratios.
+"$bench" mkfindtree findtree needleword
+"$bench" find findtree needleword "$runs"
+"$bench" find --ignore-case findtree NEEDLEWORD "$runs"
+"$bench" mknametree nametree
+"$bench" find --names nametree '*.txt' "$runs"
+"$bench" mkhittree hittree needleword 1000000
+"$bench" find hittree needleword 1
 fi
 
 cd /; rm -rf "$work"

@@ -5,7 +5,7 @@
 // masks), combo (a mask prompt), preview (the preview with its countdown).
 #include "bench_app.h"
 
-#include "companion/dlgcombo.h"
+#include "mainframe/dlgcombo.h"
 #include "companion/fileop/syncplan.h"
 #include "compare/comparewalk.h"
 #include "compare/dlgcompare.h"
@@ -79,11 +79,9 @@ int main(int argc, char **argv)
             auto *dlg = new DlgSynch(opts, frame.Opts(), *panels[0], *panels[1], fileOps, &frame);
             dlg->show();
             if (state == QLatin1String("combo")) {
-                auto *prompt = new DlgCombo(dlg);
-                prompt->setWindowTitle(QStringLiteral("Synchronize"));
-                prompt->SetPrompt(QStringLiteral("Include files:"));
-                prompt->SetNote(QStringLiteral("Note: Empty box means \"Include ALL files\"."));
-                prompt->SetHistory(QStringLiteral("SyncInclMRU"));
+                auto *prompt = new DlgCombo(QStringLiteral("Synchronize"), QStringLiteral("Include files:"),
+                                            QStringLiteral("Note: Empty box means \"Include ALL files\"."),
+                                            QStringLiteral("SyncInclMRU"), dlg);
                 prompt->SetText(opts.Str(AppOpts::SyncInclFiles));
                 prompt->show();
             }

@@ -18,16 +18,20 @@
 //   korvane-bench edit FILE [RUNS]           an editor window loading, typing in and saving FILE,
 //                                            against reading and writing it plainly
 //   korvane-bench mktext FILE MIB [line]     MIB MiB of UTF-8 text (one line with "line")
-//   korvane-bench compare [--contents] A B   every difference of two trees, by time and size or
-//                                            by contents
-//   korvane-bench diff F1 F2                 two files compared up to their first difference
-//   korvane-bench syncplan SOURCE DEST       the synchronization plan alone
 //   korvane-bench preview FILE [RUNS]        the image preview window's first painted picture of FILE,
 //                                            against a bare decode at the window's size; the step
 //                                            to a neighbour decoded ahead
 //   korvane-bench mkjpegs DIR N W H          N photo-like JPEGs of W x H, every third tagged upright
 //   korvane-bench tree DIR [RUNS]            the folder bar expanding DIR, against ls -l
 //   korvane-bench mkdirs DIR N               N empty subfolders, for "tree"
+//   korvane-bench compare [--contents] A B   every difference of two trees, by time and size or
+//                                            by contents
+//   korvane-bench diff F1 F2                 two files compared up to their first difference
+//   korvane-bench syncplan SOURCE DEST       the synchronization plan alone
+//   korvane-bench find [--names] [--ignore-case] DIR WORD|MASK [RUNS]
+//                                            the finder window against grep -rl or find -name
+//   korvane-bench mkfindtree DIR WORD [FILES] [FOLDERS] | mknametree DIR [ENTRIES] [FOLDERS]
+//   korvane-bench mkhittree DIR WORD [ITEMS] trees for "find"
 //
 // Operations print "<verb> N files, B bytes in T ms" (the time of the engine alone) and exit 1
 // on failure, naming the object that failed.
@@ -35,6 +39,7 @@
 #include "bench_compare.h"
 #include "bench_edit.h"
 #include "bench_preview.h"
+#include "bench_find.h"
 #include "bench_list.h"
 #include "bench_panel.h"
 #include "bench_splitlist.h"
@@ -69,9 +74,12 @@ int usage()
                "       korvane-bench stall DIR [FILES] [RUNS]\n"
                "       korvane-bench split FILE DIR [BYTES] | merge FILE.001 DIR | listtext DIR FILE [RUNS]\n"
                "       korvane-bench edit FILE [RUNS] | mktext FILE MIB [line]\n"
-               "       korvane-bench compare [--contents] A B | diff F1 F2 | syncplan SOURCE DEST\n"
                "       korvane-bench preview FILE [RUNS] | mkjpegs DIR N W H\n"
-               "       korvane-bench tree DIR [RUNS] | mkdirs DIR N\n",
+               "       korvane-bench tree DIR [RUNS] | mkdirs DIR N\n"
+               "       korvane-bench compare [--contents] A B | diff F1 F2 | syncplan SOURCE DEST\n"
+               "       korvane-bench find [--names] [--ignore-case] DIR WORD|MASK [RUNS]\n"
+               "       korvane-bench mkfindtree DIR WORD [FILES] [FOLDERS] | mknametree DIR [ENTRIES] [FOLDERS]\n"
+               "       korvane-bench mkhittree DIR WORD [ITEMS]\n",
                stderr);
     return 2;
 }
@@ -164,6 +172,14 @@ int main(int argc, char **argv)
         return benchPreview(argc, argv);
     if (cmd == "mkjpegs")
         return makeJpegs(argc, argv);
+    if (cmd == "find")
+        return benchFind(argc, argv);
+    if (cmd == "mkfindtree")
+        return makeFindTree(argc, argv);
+    if (cmd == "mknametree")
+        return makeNameTree(argc, argv);
+    if (cmd == "mkhittree")
+        return makeHitTree(argc, argv);
     if (cmd == "mkfile" && argc == 4) {
         QRandomGenerator rng(7);
         return writeRandom(absolute(argv[2]), QByteArray(argv[3]).toLongLong(), rng) ? 0 : 1;

@@ -6,6 +6,7 @@
 #include "app/restart.h"
 #include "app/sysinfo.h"
 #include "welcome/dlgwelcome.h"
+
 #include "compare/comparecmds.h"
 #include "companion/cmdline.h"
 #include "companion/crashguard.h"
@@ -20,6 +21,7 @@
 #include "fileops/fileops.h"
 #include "imageview/imageview.h"
 #include "quickedit/quicktools.h"
+#include "quickfind/quickfind.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
 #include "panel/favorites.h"
@@ -141,10 +143,12 @@ bool KorvApp::InitInstance()
     FileOps *ops = fileOps.get();
     m_fileOps = ops;
     auto *quickTools = new QuickTools(m_opts);
-    m_mainFrame = new CMainFrame(*this, [this, ops, quickTools](int index, QWidget *parent) -> PaneHost * {
+    auto *quickFind = new QuickFind(m_opts, quickTools);
+    m_mainFrame = new CMainFrame(*this, [this, ops, quickTools, quickFind](int index, QWidget *parent) -> PaneHost * {
         auto *panel = new ViewFrame(index, *this, parent);
         ops->AttachPanel(*panel);
         quickTools->AttachPanel(*panel);
+        quickFind->AttachPanel(*panel);
         return panel;
     });
     ops->SetMainFrame(m_mainFrame);
@@ -153,6 +157,9 @@ bool KorvApp::InitInstance()
     quickTools->SetMainFrame(m_mainFrame);
     // The image preview belongs to the window as well; Quick View and the panels reach it there.
     m_mainFrame->SetInternalViewer(new ImageView(*m_mainFrame));
+
+    quickFind->setParent(m_mainFrame);
+    quickFind->SetMainFrame(m_mainFrame);
     m_mainFrame->AddCommandPart(std::move(fileOps));
     m_mainFrame->AddCommandPart(std::make_unique<CompareCmds>(*m_mainFrame, ops, CanElevate, IsElevated));
     auto favorites = std::make_unique<FavoritesPart>(*m_mainFrame);

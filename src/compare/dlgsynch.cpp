@@ -1,6 +1,5 @@
 #include "compare/dlgsynch.h"
 
-#include "companion/dlgcombo.h"
 #include "companion/fileop/syncrun.h"
 #include "companion/fileop/fileservices.h"
 #include "companion/visiblename.h"
@@ -9,6 +8,7 @@
 #include "compare/dlgsynchconfirm.h"
 #include "fileops/fileops.h"
 #include "htmlctrl/statichtml.h"
+#include "mainframe/dlgcombo.h"
 #include "panel/viewframe.h"
 #include "settings/appopts.h"
 #include "settings/frameopts.h"
@@ -254,15 +254,11 @@ void DlgSynch::OnMaskLink(int id)
     if (m_prompt) {
         text = m_prompt(id, m_masks[size_t(n)]);
     } else {
-        DlgCombo prompt(this);
-        prompt.setWindowTitle(tr("Synchronize"));
-        prompt.SetHelpId(915);
-        prompt.SetPrompt(tr(kMaskPrompts[n]));
-        prompt.SetNote(tr(kMaskNotes[n]));
-        prompt.SetHistory(QLatin1String(kMaskLists[n]));
-        prompt.SetText(m_masks[size_t(n)]);
-        if (prompt.exec() == QDialog::Accepted)
-            text = prompt.Text();
+        // F1 in the prompt finds this dialog's page up the window chain.
+        QString entry = m_masks[size_t(n)];
+        if (DlgCombo::Run(this, tr("Synchronize"), tr(kMaskPrompts[n]), tr(kMaskNotes[n]),
+                          QLatin1String(kMaskLists[n]), &entry))
+            text = entry;
     }
     if (!text)
         return;

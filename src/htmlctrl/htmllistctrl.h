@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <any>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -166,7 +167,8 @@ private:
     void pageBy(int direction);
     void drawItem(QPainter &p, int index, const QRect &rect);
 
-    std::vector<Item> m_items;
+    // A deque: appending to a million items never moves them all, which would hold the window.
+    std::deque<Item> m_items;
     HeightIndex m_index;  // the items' heights, 0 for hidden ones
     int m_measureNext = 0; // items before it are all measured
     qreal m_lineHeight = 0;

@@ -1,6 +1,8 @@
 // The panel: construction, its record, the PaneHost seam, selection services and closing.
 #include "panel/viewframe.h"
 
+#include <sys/stat.h>
+
 #include "companion/policies.h"
 #include "companion/shell/namespace.h"
 #include "companion/visiblename.h"
@@ -400,6 +402,28 @@ bool ViewFrame::GetFirstSelectedPath(QString *path) const
     if (const std::optional<ShellItem> item = m_view->firstSelected(); item && m_folder)
         *path = QFile::decodeName(m_folder->childNativePath(**item));
     return !m_path.isEmpty();
+}
+
+void ViewFrame::FillSelectedData(SELECTED_DATA *data, QString *others) const
+{
+    *data = SELECTED_DATA();
+    others->clear();
+    if (m_fileSystem && !m_path.isEmpty())
+        data->folderPath = QFile::encodeName(m_path);
+    else
+        data->folderName = DisplayName();
+    const ShellDataObject selection = Selection(1);
+    QStringList rest;
+    for (const ShellItem &item : selection.items()) {
+        const QByteArray path = m_folder ? m_folder->childNativePath(*item) : QByteArray();
+        struct stat st;
+        if (!path.isEmpty() && !data->folderPath.isEmpty() && ::stat(path.constData(), &st) == 0) {
+            (S_ISDIR(st.st_mode) ? data->folderNames : data->fileNames).append(item->name());
+            continue;
+        }
+        rest << item->displayName();
+    }
+    *others = rest.join(QStringLiteral(", "));
 }
 
 void ViewFrame::ClearSelection()

@@ -5,6 +5,7 @@
 #include "mainframe/panehost.h"
 #include "panel/panelhistory.h"
 #include "panel/panelpart.h"
+#include "panel/selecteddata.h"
 #include "settings/viewstate.h"
 
 #include <QTimer>
@@ -109,6 +110,10 @@ public:
     bool SelectByName(const QString &name) { return m_view->selectByName(name); }
     void MarkItemByName(bool select, const QString &name) { m_view->markItemByName(select, name); }
     void ClearSelection();
+    // The folder and the selected objects that exist as files and as folders, for the tools that
+    // search or compare them; the other selected objects' names go to `others`, separated by
+    // commas.
+    void FillSelectedData(SELECTED_DATA *data, QString *others) const;
 
     // Previous and Next (record off); the position goes back when the folder cannot be shown.
     bool GoBack();

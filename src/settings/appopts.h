@@ -124,6 +124,8 @@ public:
         ResizeRotateByExif = 5,
         ResizeReduceLarger = 6,
         ResizeInPlace = 7,
+        QFMatchCase = 8,
+        QFHideSkipped = 9,
         FileComparerExternal = 10,
         FileComparerMaximized = 11,
         FileComparerShortPath = 12,

@@ -1,10 +1,12 @@
 #include "companion/fileop/fileservices.h"
 
+#include "companion/fileop/coreio.h"
 #include "companion/fileop/job.h"
 #include "companion/fileop/names.h"
 #include "companion/fileop/renamemask.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <dirent.h>
@@ -56,7 +58,10 @@ struct Walker
     QString mask;
     const FileObjectCallbackEx &callback;
     void *context;
+    CoreIO &io;
     bool stopped = false;
+    // Device and inode of the folders from the start down to the one being read.
+    QList<QPair<dev_t, ino_t>> ancestors;
 
     bool wanted(const FileFindData &d) const
     {
@@ -73,32 +78,76 @@ struct Walker
             stopped = true;
     }
 
+    void reportUnreadable(const QByteArray &folder, FileFindData d, int error)
+    {
+        if (!(flags & FEFO_REPORT_ERRORS))
+            return;
+        d.isFolder = true;
+        d.error = error;
+        errno = error;
+        report(FEFO_EVENT_UNREADABLE, folder, d);
+    }
+
+    static mode_t modeOfType(unsigned char type)
+    {
+        switch (type) {
+        case DT_REG: return S_IFREG;
+        case DT_DIR: return S_IFDIR;
+        case DT_LNK: return S_IFLNK;
+        case DT_FIFO: return S_IFIFO;
+        case DT_SOCK: return S_IFSOCK;
+        case DT_CHR: return S_IFCHR;
+        case DT_BLK: return S_IFBLK;
+        default: return 0;
+        }
+    }
+
+    // False when the entry vanished meanwhile.
+    bool describe(int dirFd, const DirEntry &entry, FileFindData *d) const
+    {
+        d->name = entry.name;
+        const mode_t fromDir = (flags & FEFO_TYPES_ONLY) ? modeOfType(entry.type) : 0;
+        if (fromDir != 0) {
+            d->mode = fromDir;
+        } else {
+            struct statx sx;
+            if (!timesOf(dirFd, entry.name.constData(), AT_SYMLINK_NOFOLLOW, &d->times, &sx))
+                return false;
+            d->mode = sx.stx_mode;
+            d->size = qint64(sx.stx_size);
+        }
+        d->isFolder = S_ISDIR(d->mode);
+        d->isLink = S_ISLNK(d->mode);
+        return true;
+    }
+
+    bool isAncestor(int fd) const
+    {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            return false;
+        return ancestors.contains(qMakePair(st.st_dev, st.st_ino));
+    }
+
     void walk(int dirFd, const QByteArray &folder, int depth)
     {
+        struct stat self;
+        if (::fstat(dirFd, &self) == 0)
+            ancestors.append(qMakePair(self.st_dev, self.st_ino));
+        const auto popSelf = qScopeGuard([this, n = ancestors.size()] { ancestors.resize(qMax<qsizetype>(0, n - 1)); });
         QList<DirEntry> entries;
         if (const int e = readDirEntries(dirFd, &entries)) {
-            if (flags & FEFO_REPORT_ERRORS) {
-                FileFindData d;
-                d.name = lastComponent(folder);
-                d.isFolder = true;
-                d.error = e;
-                errno = e;
-                report(FEFO_EVENT_UNREADABLE, folderOf(folder), d);
-            }
+            FileFindData d;
+            d.name = lastComponent(folder);
+            reportUnreadable(folderOf(folder), d, e);
             return;
         }
         for (const DirEntry &entry : std::as_const(entries)) {
             if (stopped)
                 return;
             FileFindData d;
-            d.name = entry.name;
-            struct statx sx;
-            if (!timesOf(dirFd, entry.name.constData(), AT_SYMLINK_NOFOLLOW, &d.times, &sx))
+            if (!describe(dirFd, entry, &d))
                 continue; // gone meanwhile
-            d.mode = sx.stx_mode;
-            d.size = qint64(sx.stx_size);
-            d.isFolder = S_ISDIR(d.mode);
-            d.isLink = S_ISLNK(d.mode);
             if (!d.isFolder) {
                 if (wanted(d))
                     report(FEFO_EVENT_FILE, folder, d);
@@ -114,14 +163,13 @@ struct Walker
                 enter = callback(FEFO_EVENT_ENTER, folder, d, context) != 0;
             if (enter) {
                 const QByteArray sub = joinPath(folder, entry.name);
-                UniqueFd fd(::openat(dirFd, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                if (fd.valid()) {
+                UniqueFd fd(io.openAt(dirFd, entry.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, sub));
+                if (!fd.valid())
+                    reportUnreadable(folder, d, errno);
+                else if (isAncestor(fd.get()))
+                    reportUnreadable(folder, d, ELOOP);
+                else
                     walk(fd.get(), sub, depth + 1);
-                } else if (flags & FEFO_REPORT_ERRORS) {
-                    FileFindData u = d;
-                    u.error = errno;
-                    report(FEFO_EVENT_UNREADABLE, folder, u);
-                }
             }
             if (reportIt && (flags & FEFO_FOLDERS_AFTER))
                 report(FEFO_EVENT_FOLDER, folder, d);
@@ -349,12 +397,14 @@ bool IsDirWritable(const QString &path)
 }
 
 bool ForEachFileObjectEx(quint32 flags, const QByteArray &folder, const QString &mask,
-                         const FileObjectCallbackEx &callback, void *context)
+                         const FileObjectCallbackEx &callback, void *context, CoreIO *io)
 {
-    UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    CoreIO own;
+    CoreIO &used = io ? *io : own;
+    UniqueFd fd(used.openAt(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY, 0, folder));
     if (!fd.valid())
         return false;
-    Walker w{flags, mask == QLatin1String("*.*") ? QString() : mask, callback, context};
+    Walker w{flags, mask == QLatin1String("*.*") ? QString() : mask, callback, context, used, false, {}};
     w.walk(fd.get(), folder, 0);
     return !w.stopped;
 }

@@ -170,6 +170,9 @@ constexpr quint32 FEFO_ASK_ENTER = 0x00010;       // event 5 before entering a s
 constexpr quint32 FEFO_SKIP_SPECIAL = 0x00080;    // devices, FIFOs and sockets are not reported
 constexpr quint32 FEFO_SKIP_LINKS = 0x00100;      // symbolic links are not reported
 constexpr quint32 FEFO_FOLDERS_AFTER = 0x20000;   // a folder is reported after its contents
+// Types come from the directory itself where the file system gives them, so an entry costs no
+// stat: only FileFindData::name, mode (the type bits), isFolder and isLink are filled then.
+constexpr quint32 FEFO_TYPES_ONLY = 0x40000;
 
 // Events of ForEachFileObjectEx.
 constexpr int FEFO_EVENT_FILE = 1;
@@ -186,9 +189,11 @@ using FileObjectCallback =
 
 // Walks everything below `folder`; `mask` (empty for all) selects the objects reported by name,
 // not the folders entered. Returns false when the callback ended the walk or `folder` cannot be
-// read.
+// read. A folder that is one of its own ancestors (a bind mount of a folder inside itself) is not
+// entered again; with FEFO_REPORT_ERRORS it is reported unreadable with ELOOP. Folders are opened
+// through `io` when given, so tests can make any of them fail.
 bool ForEachFileObjectEx(quint32 flags, const QByteArray &folder, const QString &mask,
-                         const FileObjectCallbackEx &callback, void *context);
+                         const FileObjectCallbackEx &callback, void *context, CoreIO *io = nullptr);
 bool ForEachFileObject(quint32 flags, const QByteArray &folder, const QString &mask,
                        const FileObjectCallback &callback, void *context);
 

@@ -78,6 +78,8 @@ public:
     // Whether an occurrence starts at `pos`.
     bool MatchesAt(QStringView haystack, qsizetype pos) const;
     qsizetype Length() const { return m_needle.size(); }
+    // The needle as compared: upper-cased when case is ignored.
+    const QString &Prepared() const { return m_needle; }
     bool IsEmpty() const { return m_needle.isEmpty(); }
 
 private:

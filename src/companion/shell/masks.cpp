@@ -2,28 +2,35 @@
 
 namespace korv {
 
-void Filter::SetFilters(const QString &masks)
+void Filter::SetFilters(const QString &masks, QStringView separators)
 {
     m_text = masks;
     m_masks.clear();
-    for (const QString &part : masks.split(QLatin1Char(';'))) {
-        const QString mask = part.trimmed();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= masks.size(); ++i) {
+        if (i < masks.size() && !separators.contains(masks.at(i)))
+            continue;
+        const QString mask = masks.mid(start, i - start).trimmed();
         if (!mask.isEmpty())
             m_masks.append(mask.toCaseFolded());
+        start = i + 1;
     }
 }
 
 bool Filter::matchOne(const QString &mask, const QString &name)
 {
-    if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
+    return matchFolded(mask.toCaseFolded(), name.toCaseFolded());
+}
+
+bool Filter::matchFolded(QStringView m, QStringView n)
+{
+    if (m == QLatin1String("*.*") || m == QLatin1String("*"))
         return true;
     // "abc*.*" takes names without any extension too, as "*.*" does.
-    if (mask.size() > 2 && mask.endsWith(QLatin1String(".*")) && matchOne(mask.chopped(2), name))
+    if (m.size() > 2 && m.endsWith(QLatin1String(".*")) && matchFolded(m.chopped(2), n))
         return true;
     // Greedy matching with one backtrack point: linear for every mask a user types, and no
     // regular expression built from user text.
-    const QString n = name.toCaseFolded();
-    const QString m = mask.toCaseFolded();
     qsizetype ni = 0;
     qsizetype mi = 0;
     qsizetype starMi = -1;
@@ -52,8 +59,12 @@ bool Filter::matchOne(const QString &mask, const QString &name)
 
 bool Filter::Match(const QString &name) const
 {
+    if (m_masks.isEmpty())
+        return false;
+    // Folded once, not once per mask: a walk asks this for every name it meets.
+    const QString folded = name.toCaseFolded();
     for (const QString &mask : m_masks) {
-        if (matchOne(mask, name))
+        if (matchFolded(mask, folded))
             return true;
     }
     return false;

@@ -7,14 +7,15 @@ namespace korv {
 
 // A list of name masks separated by ";", with the Windows meaning: "*" any run of characters,
 // "?" any one character, case ignored, "*.*" every name (with or without a dot), a mask without
-// wildcards the name itself. Blank entries are ignored.
+// wildcards the name itself. Blank entries are ignored. Callers that accept more separators (the
+// finder takes ";|,") name them.
 class Filter
 {
 public:
     Filter() = default;
-    explicit Filter(const QString &masks) { SetFilters(masks); }
+    explicit Filter(const QString &masks, QStringView separators = u";") { SetFilters(masks, separators); }
 
-    void SetFilters(const QString &masks);
+    void SetFilters(const QString &masks, QStringView separators = u";");
     QString GetFilters() const { return m_text; }
     bool isEmpty() const { return m_masks.isEmpty(); }
     // True when any mask matches; false for an empty list.
@@ -23,6 +24,9 @@ public:
     static bool matchOne(const QString &mask, const QString &name);
 
 private:
+    // Both already case-folded.
+    static bool matchFolded(QStringView mask, QStringView name);
+
     QString m_text;
     QList<QString> m_masks; // case-folded
 };

@@ -1,5 +1,6 @@
-#include "companion/dlgcombo.h"
 #include "companion/histlist.h"
+#include "mainframe/dlgcombo.h"
+#include "mainframe/histcombo.h"
 #include "testenv.h"
 
 #include <QComboBox>
@@ -23,12 +24,10 @@ private Q_SLOTS:
         list.Add(QStringLiteral("*.txt"));
         QVERIFY(list.Store());
 
-        DlgCombo dlg;
-        dlg.SetPrompt(QStringLiteral("Include files:"));
-        dlg.SetNote(QStringLiteral("Note: Empty box means \"Include ALL files\"."));
-        dlg.SetHistory(QStringLiteral("SyncInclMRU"));
+        DlgCombo dlg(QStringLiteral("Synchronize"), QStringLiteral("Include files:"),
+                     QStringLiteral("Note: Empty box means \"Include ALL files\"."), QStringLiteral("SyncInclMRU"));
         dlg.SetText(QStringLiteral("*.c;*.h"));
-        auto *box = dlg.findChild<QComboBox *>(QStringLiteral("text"));
+        QComboBox *box = dlg.Box();
         QCOMPARE(box->count(), 2);
         QCOMPARE(box->itemText(0), QStringLiteral("*.txt"));
         QCOMPARE(dlg.Text(), QStringLiteral("*.c;*.h"));
