@@ -25,7 +25,7 @@ public:
     static bool Run(QWidget *parent, const QString &title, const QString &prompt, const QString &note,
                     const QString &history, QString *text);
 
-protected:
+    // Puts the entry at the head of the history, as OK does.
     void accept() override;
 
 private:
