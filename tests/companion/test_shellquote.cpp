@@ -47,7 +47,8 @@ constexpr ShellUnderTest kShells[] = {
 const QList<QByteArray> kNames = {
     "a b", "it's", "\"q\"", "$(touch canary)", "`touch canary`", ";touch canary", "*?[", "*",
     "new\nline", "tab\there", "-rf", "bad\xff\xfe byte", "%HOME%", "$HOME", "~", "x=y", "back\\slash",
-    "caf\xc3\xa9 \xe2\x82\xac", "plain.txt", "", "'", "\\'", "{a,b}", "!x", "a\x7f" "b",
+    "caf\xc3\xa9 \xe2\x82\xac", "\xf1\xbc\xb1\xbc beyond the basic plane", "\xd2" "A'\xbc\xff\xd2\xbc\xf1\xbc\xb1\xbc",
+    "plain.txt", "", "'", "\\'", "{a,b}", "!x", "a\x7f" "b",
 };
 
 bool awkward(const QByteArray &name)

@@ -24,6 +24,15 @@ int hexValue(QChar c)
     return -1;
 }
 
+// Appends the character at i as UTF-8 and returns the index after it; a character beyond the
+// basic plane is two UTF-16 units and must be taken whole, or it would come back as U+FFFD.
+qsizetype appendChar(const QString &word, qsizetype i, QByteArray &out)
+{
+    const qsizetype len = word.at(i).isHighSurrogate() && i + 1 < word.size() && word.at(i + 1).isLowSurrogate() ? 2 : 1;
+    out += word.mid(i, len).toUtf8();
+    return i + len;
+}
+
 // Reads back what ShellQuote writes, as the shell of `family` would; nothing for anything else.
 std::optional<QByteArray> unquote(const QString &word, ShellFamily family)
 {
@@ -69,8 +78,7 @@ std::optional<QByteArray> unquote(const QString &word, ShellFamily family)
                     i += 2;
                     continue;
                 }
-                out += QString(word.at(i)).toUtf8();
-                ++i;
+                i = appendChar(word, i, out);
             }
             if (i >= word.size())
                 return std::nullopt;
@@ -90,8 +98,7 @@ std::optional<QByteArray> unquote(const QString &word, ShellFamily family)
                         return std::nullopt;
                     continue;
                 }
-                out += QString(word.at(i)).toUtf8();
-                ++i;
+                i = appendChar(word, i, out);
             }
             if (i >= word.size())
                 return std::nullopt;
