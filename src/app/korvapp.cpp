@@ -170,7 +170,7 @@ bool KorvApp::InitInstance()
     });
     m_mainFrame->AddCommandPart(std::move(favorites));
     m_mainFrame->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_mainFrame, &QObject::destroyed, this, [this] { quit(); });
+    connect(m_mainFrame, &QObject::destroyed, this, &QCoreApplication::quit);
     m_policies.SetHwnd(m_mainFrame);
     applyStartupToMainFrame();
     m_mainFrame->SetReady();
