@@ -250,7 +250,6 @@ void TestPicture::bestFitAndZoom_data()
     QTest::addColumn<int>("rotation");
     QTest::addColumn<QRect>("fitted");
     QTest::addColumn<int>("zoom");
-    const QRect area(10, 20, 800, 600);
     QTest::newRow("4000x3000 in 800x600") << QSize(4000, 3000) << 0 << QRect(10, 20, 800, 600) << 20;
     QTest::newRow("turned once") << QSize(4000, 3000) << 1 << QRect(185, 20, 450, 600) << 15;
     QTest::newRow("turned over") << QSize(4000, 3000) << 2 << QRect(10, 20, 800, 600) << 20;
