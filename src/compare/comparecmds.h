@@ -40,6 +40,9 @@ public:
     void SetModifierProbe(std::function<Qt::KeyboardModifiers()> probe) { m_modifiers = std::move(probe); }
     // Test seam: the I/O layer folders and files are read through (null: the default).
     void SetIO(CoreIO *io) { m_io = io; }
+    // How the synchronization preview quick-views one file (Quick View's path entry).
+    using ViewFile = std::function<void(QWidget *parent, const QString &path, Qt::KeyboardModifiers modifiers)>;
+    void SetViewFile(ViewFile view) { m_view = std::move(view); }
 
     // The two files Find Differences takes from the panels; false when the selections give no pair.
     static bool FilePair(const ViewFrame *active, const ViewFrame *passive, QString *file1, QString *file2);
@@ -61,6 +64,7 @@ private:
     Launcher m_launcher;
     std::function<Qt::KeyboardModifiers()> m_modifiers;
     CoreIO *m_io = nullptr;
+    ViewFile m_view;
 };
 
 // A folder path as external programs are given it: without a trailing slash (the root stays "/").

@@ -315,7 +315,7 @@ void DlgSynch::accept()
         dlg.exec();
     };
     QList<SyncItem> items;
-    if (!DoSynchDlg(this, m_frame, source, dest, o, autoStart, compare, &items))
+    if (!DoSynchDlg(this, m_frame, source, dest, o, autoStart, compare, &items, m_view))
         return; // the dialog stays open, its options stored
     m_passive.ClearSelection();
     auto request = std::make_unique<FileOpData>();

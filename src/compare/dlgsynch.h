@@ -50,6 +50,10 @@ public:
     using MaskPrompt = std::function<std::optional<QString>(int link, const QString &current)>;
     void SetMaskPrompt(MaskPrompt prompt) { m_prompt = std::move(prompt); }
 
+    // How the preview's view link quick-views a file; without it the preview has no view links.
+    using ViewFile = std::function<void(QWidget *parent, const QString &path, Qt::KeyboardModifiers modifiers)>;
+    void SetViewFile(ViewFile view) { m_view = std::move(view); }
+
     void accept() override;
 
 private:
@@ -75,6 +79,7 @@ private:
     SyncMasks m_masks;
     SyncMasks m_saved;
     MaskPrompt m_prompt;
+    ViewFile m_view;
     bool m_started = false;
 };
 

@@ -214,6 +214,36 @@ private Q_SLOTS:
         QCOMPARE(dlg.SecondsLeft(), -1);
     }
 
+    // The view link shows the file a step reads (the source's) or removes (the destination's);
+    // folders have none, and a preview without a viewer has no view links at all.
+    void viewLink()
+    {
+        fixture::buildTree(root() + "/A", {"f new 1 1000", "d dir", "f both 3 2000 abc"});
+        fixture::buildTree(root() + "/B", {"f orphan 1 1000", "f both 3 1000 abd"});
+        SyncOptions o;
+        o.selection = {"new", "dir", "both"};
+        o.deleteUnselectedOrphans = true;
+        const SyncPlan plan = PlanSync(root() + "/A", root() + "/B", o);
+        QList<QPair<QString, Qt::KeyboardModifiers>> viewed;
+        const auto view = [&](QWidget *, const QString &path, Qt::KeyboardModifiers m) { viewed.append({path, m}); };
+        DlgSynchConfirm dlg(m_f->frame->Opts(), QFile::decodeName(root() + "/A"), QFile::decodeName(root() + "/B"),
+                            plan.items, {}, -1, {}, view, nullptr);
+        DlgSynchConfirm without(m_f->frame->Opts(), QFile::decodeName(root() + "/A"),
+                                QFile::decodeName(root() + "/B"), plan.items, {}, -1, {});
+        CHTMLListCtrl *list = dlg.List();
+        QStringList shown;
+        for (int i = 0; i < list->GetItemCount(); ++i) {
+            QVERIFY(!without.List()->GetItemText(i).contains(QStringLiteral("<a2>")));
+            if (!list->GetItemText(i).contains(QStringLiteral("<a2>")))
+                continue;
+            Q_EMIT list->notify(HTMLLIST_LBUTTONUP, i);
+            Q_EMIT list->command(list->id() + 2);
+            shown.append(QFileInfo(viewed.last().first).dir().dirName() + u'/' + QFileInfo(viewed.last().first).fileName());
+        }
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"A/both", "A/new", "B/orphan"}));
+    }
+
     void refused_data()
     {
         QTest::addColumn<QString>("situation");
