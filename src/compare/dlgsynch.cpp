@@ -6,6 +6,7 @@
 #include "compare/comparecommon.h"
 #include "compare/dlgcomparefiles.h"
 #include "compare/dlgsynchconfirm.h"
+#include "compare/strids.h"
 #include "fileops/fileops.h"
 #include "htmlctrl/statichtml.h"
 #include "mainframe/dlgcombo.h"
@@ -169,6 +170,7 @@ DlgSynch::DlgSynch(AppOpts &opts, FrameOpts &frame, ViewFrame &active, ViewFrame
     m_preview = buttons->addButton(tr("Preview..."), QDialogButtonBox::AcceptRole);
     m_preview->setObjectName(QStringLiteral("ok"));
     m_preview->setDefault(true);
+    buttons->addButton(MakeHelpButton(this, kHelpSynchronize), QDialogButtonBox::HelpRole);
     buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &DlgSynch::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &DlgSynch::reject);

@@ -4,6 +4,7 @@
 #include "companion/progress.h"
 #include "companion/sizetext.h"
 #include "companion/visiblename.h"
+#include "compare/comparecommon.h"
 #include "compare/strids.h"
 #include "htmlctrl/htmllistctrl.h"
 #include "htmlctrl/htmlmarkup.h"
@@ -134,6 +135,7 @@ DlgSynchConfirm::DlgSynchConfirm(FrameOpts &frame, const QString &source, const 
     m_start = buttons->addButton(tr("Start"), QDialogButtonBox::AcceptRole);
     m_start->setObjectName(QStringLiteral("ok"));
     m_start->setDefault(true);
+    buttons->addButton(MakeHelpButton(this, kHelpSynchronize), QDialogButtonBox::HelpRole);
     buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &DlgSynchConfirm::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &DlgSynchConfirm::reject);

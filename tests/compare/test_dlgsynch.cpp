@@ -1,6 +1,9 @@
 // Synchronize as the menu runs it: the dialog's options and masks, the preview and the run.
 #include "../fileops/fileopsfixture.h"
+#include "companion/htmlhelp.h"
 #include "compare/comparecmds.h"
+#include "compare/dlgcompare.h"
+#include "compare/dlgcomparefiles.h"
 #include "compare/dlgsynch.h"
 #include "compare/dlgsynchconfirm.h"
 #include "compare_fixture.h"
@@ -242,6 +245,36 @@ private Q_SLOTS:
         }
         shown.sort();
         QCOMPARE(shown, (QStringList{"A/both", "A/new", "B/orphan"}));
+    }
+
+    // Each dialog's Help button and F1 ask the program's help for the dialog's page; without a
+    // help service the buttons are disabled.
+    void helpButtons()
+    {
+        showBoth({"f a 1 1000"}, {}, {"a"});
+        const auto dialogs = [this] {
+            std::vector<std::pair<std::unique_ptr<QDialog>, int>> d;
+            d.emplace_back(std::make_unique<DlgCompare>(opts(), m_f->frame->Opts(), m_f->panel(0), m_f->panel(1)), 914);
+            d.emplace_back(std::make_unique<DlgCompareFiles>(opts(), m_f->frame->Opts(), QString(), QString()), 936);
+            d.emplace_back(dialog(), 915);
+            d.emplace_back(std::make_unique<DlgSynchConfirm>(m_f->frame->Opts(), QFile::decodeName(root() + "/A"),
+                                                             QFile::decodeName(root() + "/B"), QList<SyncItem>{},
+                                                             QList<QPair<QByteArray, int>>{}, -1,
+                                                             DlgSynchConfirm::CompareFiles{}),
+                           915);
+            return d;
+        };
+        for (const auto &[dlg, id] : dialogs())
+            QVERIFY2(!control<QPushButton>(dlg.get(), "help")->isEnabled(), dlg->objectName().toUtf8());
+        QList<QPair<QWidget *, int>> asked;
+        SetHelpHandler([&](QWidget *from, int helpId) { asked.append({from, helpId}); });
+        const auto noHelp = qScopeGuard([] { SetHelpHandler({}); });
+        for (const auto &[dlg, id] : dialogs()) {
+            asked.clear();
+            control<QPushButton>(dlg.get(), "help")->click();
+            QCOMPARE(asked, (QList<QPair<QWidget *, int>>{{dlg.get(), id}}));
+            QCOMPARE(HelpIdOf(dlg.get()), id);
+        }
     }
 
     void refused_data()
