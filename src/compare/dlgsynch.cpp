@@ -101,6 +101,9 @@ DlgSynch::DlgSynch(AppOpts &opts, FrameOpts &frame, ViewFrame &active, ViewFrame
     , m_ops(ops)
 {
     setObjectName(QStringLiteral("DlgSynch"));
+    // Modal to the windows it was opened over only: the image viewer a file of the preview is
+    // shown in has no owner and must still take input while the preview is up.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(tr("Synchronize"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("emblem-synchronizing"), QIcon::fromTheme(QStringLiteral("view-refresh"))));
 

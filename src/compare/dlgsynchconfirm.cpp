@@ -103,6 +103,9 @@ DlgSynchConfirm::DlgSynchConfirm(FrameOpts &frame, const QString &source, const 
     , m_view(std::move(view))
 {
     setObjectName(QStringLiteral("DlgSynchConfirm"));
+    // Modal to the windows it was opened over only: the image viewer a file of the preview is
+    // shown in has no owner and must still take input while the preview is up.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(tr("Synchronize - Preview"));
     auto *head = new QLabel(tr("Make %1 like %2: untick what is not to be done.")
                                 .arg(VisibleName(destination), VisibleName(source)), this);
