@@ -247,6 +247,38 @@ private Q_SLOTS:
         QCOMPARE(shown, (QStringList{"A/both", "A/new", "B/orphan"}));
     }
 
+    // The preview blocks the windows it was opened over, but not a window of no owner such as the
+    // image viewer its view link opens.
+    void previewLeavesViewerFree()
+    {
+        struct BlockWatch : QObject
+        {
+            int blocked = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                blocked += e->type() == QEvent::WindowBlocked;
+                return false;
+            }
+        };
+        QWidget owner, viewer;
+        BlockWatch ownerWatch, viewerWatch;
+        owner.installEventFilter(&ownerWatch);
+        viewer.installEventFilter(&viewerWatch);
+        owner.show();
+        viewer.show();
+        DlgSynchConfirm dlg(m_f->frame->Opts(), QFile::decodeName(root()), QFile::decodeName(root()), {}, {}, -1,
+                            DlgSynchConfirm::CompareFiles{}, &owner);
+        int ownerBlocked = -1, viewerBlocked = -1;
+        QTimer::singleShot(0, &dlg, [&] {
+            ownerBlocked = ownerWatch.blocked;
+            viewerBlocked = viewerWatch.blocked;
+            dlg.reject();
+        });
+        dlg.exec(); // as the synchronization runs it
+        QCOMPARE(ownerBlocked, 1);
+        QCOMPARE(viewerBlocked, 0);
+    }
+
     // Each dialog's Help button and F1 ask the program's help for the dialog's page; without a
     // help service the buttons are disabled.
     void helpButtons()
