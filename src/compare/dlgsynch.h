@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compare/comparecommon.h"
 #include "compare/syncmasks.h"
 #include "mainframe/resizingdialog.h"
 
@@ -51,8 +52,7 @@ public:
     void SetMaskPrompt(MaskPrompt prompt) { m_prompt = std::move(prompt); }
 
     // How the preview's view link quick-views a file; without it the preview has no view links.
-    using ViewFile = std::function<void(QWidget *parent, const QString &path, Qt::KeyboardModifiers modifiers)>;
-    void SetViewFile(ViewFile view) { m_view = std::move(view); }
+    void SetViewFile(ViewFileFn view) { m_view = std::move(view); }
 
     void accept() override;
 
@@ -79,7 +79,7 @@ private:
     SyncMasks m_masks;
     SyncMasks m_saved;
     MaskPrompt m_prompt;
-    ViewFile m_view;
+    ViewFileFn m_view;
     bool m_started = false;
 };
 

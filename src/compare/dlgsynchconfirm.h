@@ -1,6 +1,7 @@
 #pragma once
 
 #include "companion/fileop/syncplan.h"
+#include "compare/comparecommon.h"
 #include "mainframe/resizingdialog.h"
 
 #include <QTimer>
@@ -24,9 +25,8 @@ class DlgSynchConfirm : public CResizingDialog
 public:
     // `compare` opens Find Differences on two files over a parent window.
     using CompareFiles = std::function<void(QWidget *parent, const QString &file1, const QString &file2)>;
-    // `view` quick-views one file over a parent window, with the keys held when its link was
-    // clicked.
-    using ViewFile = std::function<void(QWidget *parent, const QString &path, Qt::KeyboardModifiers modifiers)>;
+    // `view` quick-views one file; it is given the keys held when its link was clicked.
+    using ViewFile = ViewFileFn;
 
     DlgSynchConfirm(FrameOpts &frame, const QString &source, const QString &destination, QList<SyncItem> items,
                     const QList<QPair<QByteArray, int>> &unreadable, int autoStartSecs, CompareFiles compare,
