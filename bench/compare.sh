@@ -204,6 +204,7 @@ for pairname in same last; do
   done
   row "diff two 1 GiB files, $pairname (cmp)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
 done
+fi
 
 if want find; then
 # The finder window takes turns with grep -rl and find -name itself and checks that both found the

@@ -2,7 +2,8 @@
 // and one of the comparison windows open over it, saved as a screenshot of the whole screen (run
 // it under xvfb-run). STATE: compare (the Compare Folders dialog), selected (both panels after the
 // comparison), files (Find Differences on the first file of each folder), synch (Synchronize with
-// masks), combo (a mask prompt), preview (the preview with its countdown).
+// masks), combo (a mask prompt), preview (the preview with its countdown), view (the preview with
+// its first file shown by its view link in the image preview's path mode).
 #include "bench_app.h"
 
 #include "mainframe/dlgcombo.h"
@@ -12,9 +13,13 @@
 #include "compare/dlgcomparefiles.h"
 #include "compare/dlgsynch.h"
 #include "compare/dlgsynchconfirm.h"
+#include "companion/htmlhelp.h"
 #include "fileops/fileops.h"
+#include "htmlctrl/htmllistctrl.h"
+#include "imageview/imageview.h"
 #include "mainframe/mainframe.h"
 #include "panel/viewframe.h"
+#include "quickedit/quicktools.h"
 #include "settings/frameopts.h"
 
 #include <QApplication>
@@ -51,6 +56,11 @@ int main(int argc, char **argv)
     });
     fileOps->SetMainFrame(&frame);
     frame.AddCommandPart(std::move(ops));
+    frame.SetInternalViewer(new ImageView(frame));
+    QuickTools quickTools(services.Opts());
+    quickTools.SetMainFrame(&frame);
+    // No help window here: a Help button says which page it would show.
+    SetHelpHandler([](QWidget *, int id) { std::fprintf(stderr, "help page %d\n", id); });
     frame.resize(1000, 600);
     frame.show();
     for (ViewFrame *p : panels)
@@ -85,7 +95,7 @@ int main(int argc, char **argv)
                 prompt->SetText(opts.Str(AppOpts::SyncInclFiles));
                 prompt->show();
             }
-        } else if (state == QLatin1String("preview")) {
+        } else if (state == QLatin1String("preview") || state == QLatin1String("view")) {
             SyncOptions o;
             o.restoreOlder = true;
             o.deleteUnselectedOrphans = true;
@@ -94,7 +104,29 @@ int main(int argc, char **argv)
             for (const FileEnumEntry &e : top.entries())
                 o.selection.append(e.name);
             const SyncPlan plan = PlanSync(QFile::encodeName(dirs[0]), QFile::encodeName(dirs[1]), o);
-            (new DlgSynchConfirm(frame.Opts(), dirs[0], dirs[1], plan.items, plan.unreadable, 30, {}, &frame))->show();
+            const auto compare = [&](QWidget *parent, const QString &a, const QString &b) {
+                (new DlgCompareFiles(opts, frame.Opts(), a, b, parent))->show();
+            };
+            const auto view = [&](QWidget *parent, const QString &path, Qt::KeyboardModifiers modifiers) {
+                quickTools.ViewPath(parent, path, modifiers);
+            };
+            auto *dlg = new DlgSynchConfirm(frame.Opts(), dirs[0], dirs[1], plan.items, plan.unreadable, 30, compare,
+                                            view, &frame);
+            dlg->open();
+            if (state == QLatin1String("view")) {
+                // As a click on the view link of the first picture (else of the first file) does.
+                CHTMLListCtrl *list = dlg->List();
+                int pick = -1;
+                for (int i = 0; i < list->GetItemCount(); ++i) {
+                    const QString text = list->GetItemText(i);
+                    if (text.contains(QStringLiteral("<a2>")) && (pick < 0 || text.contains(QStringLiteral(".png"))))
+                        pick = i;
+                }
+                if (pick >= 0) {
+                    Q_EMIT list->notify(HTMLLIST_LBUTTONUP, pick);
+                    Q_EMIT list->command(list->id() + 2);
+                }
+            }
         }
         QTimer::singleShot(1500, &frame, shoot);
     });

@@ -161,7 +161,14 @@ bool KorvApp::InitInstance()
     quickFind->setParent(m_mainFrame);
     quickFind->SetMainFrame(m_mainFrame);
     m_mainFrame->AddCommandPart(std::move(fileOps));
-    m_mainFrame->AddCommandPart(std::make_unique<CompareCmds>(*m_mainFrame, ops, CanElevate, IsElevated));
+    auto compareCmds = std::make_unique<CompareCmds>(*m_mainFrame, ops, CanElevate, IsElevated);
+    // The synchronization preview's view link is Quick View's entry by path.
+    compareCmds->SetViewFile([tools = QPointer<QuickTools>(quickTools)](QWidget *parent, const QString &path,
+                                                                         Qt::KeyboardModifiers modifiers) {
+        if (tools)
+            tools->ViewPath(parent, path, modifiers);
+    });
+    m_mainFrame->AddCommandPart(std::move(compareCmds));
     auto favorites = std::make_unique<FavoritesPart>(*m_mainFrame);
     m_favorites = favorites.get();
     favorites->SetBroadcaster([this] {

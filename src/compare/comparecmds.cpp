@@ -231,6 +231,7 @@ void CompareCmds::synchronize(bool external)
     if (!ConfirmSameFolders(&m_frame, activePath, passivePath, QStringLiteral("synchronize")))
         return;
     DlgSynch dlg(opts(), m_frame.Opts(), *a, *p, m_ops, &m_frame);
+    dlg.SetViewFile(m_view);
     if (dlg.exec() == QDialog::Accepted) {
         for (ViewFrame *panel : {a, p})
             panel->RefreshView(panel->SelectedCount() > 0);

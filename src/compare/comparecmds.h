@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compare/comparecommon.h"
 #include "mainframe/cmdtarget.h"
 #include "mainframe/toolchoice.h"
 #include "mainframe/toollauncher.h"
@@ -40,6 +41,8 @@ public:
     void SetModifierProbe(std::function<Qt::KeyboardModifiers()> probe) { m_modifiers = std::move(probe); }
     // Test seam: the I/O layer folders and files are read through (null: the default).
     void SetIO(CoreIO *io) { m_io = io; }
+    // How the synchronization preview quick-views one file (Quick View's path entry).
+    void SetViewFile(ViewFileFn view) { m_view = std::move(view); }
 
     // The two files Find Differences takes from the panels; false when the selections give no pair.
     static bool FilePair(const ViewFrame *active, const ViewFrame *passive, QString *file1, QString *file2);
@@ -61,6 +64,7 @@ private:
     Launcher m_launcher;
     std::function<Qt::KeyboardModifiers()> m_modifiers;
     CoreIO *m_io = nullptr;
+    ViewFileFn m_view;
 };
 
 // A folder path as external programs are given it: without a trailing slash (the root stays "/").

@@ -1,9 +1,12 @@
 #include "compare/comparecommon.h"
 
 #include "companion/fileenum.h"
+#include "companion/htmlhelp.h"
 #include "companion/msgbox.h"
 #include "compare/strids.h"
 #include "panel/viewframe.h"
+
+#include <QPushButton>
 
 namespace korv {
 
@@ -24,6 +27,17 @@ bool ConfirmFilters(QWidget *owner, const ViewFrame *active, const ViewFrame *pa
 {
     const bool filtered = (active && active->IsFilterOn()) || (passive && passive->IsFilterOn());
     return !filtered || Msg(owner, kMsgFilterApplied, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
+QPushButton *MakeHelpButton(QWidget *dialog, int helpId)
+{
+    SetHelpId(dialog, helpId);
+    auto *help = new QPushButton(QObject::tr("&Help"), dialog);
+    help->setObjectName(QStringLiteral("help"));
+    help->setAutoDefault(false);
+    help->setEnabled(HasHelp());
+    QObject::connect(help, &QPushButton::clicked, dialog, [dialog, helpId] { CSHtmlHelp(dialog, helpId); });
+    return help;
 }
 
 QString RemoveWhiteSpacesAndQuotes(const QString &text)

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QPushButton;
 class QWidget;
 
 namespace korv {
@@ -17,6 +20,14 @@ bool ConfirmSameFolders(QWidget *owner, const QString &active, const QString &pa
 
 // Asks 2013 when either panel lists through a filter; false when the user answers No.
 bool ConfirmFilters(QWidget *owner, const ViewFrame *active, const ViewFrame *passive);
+
+// Quick-views one file over a parent window, with the keys that were held (Quick View's entry by
+// path, which the program gives the synchronization's preview).
+using ViewFileFn = std::function<void(QWidget *parent, const QString &path, Qt::KeyboardModifiers modifiers)>;
+
+// Gives `dialog` its help page: for F1, and a Help button (disabled while the program shows no
+// help) for the caller to place.
+QPushButton *MakeHelpButton(QWidget *dialog, int helpId);
 
 // A typed path without the blanks and quotes round it.
 QString RemoveWhiteSpacesAndQuotes(const QString &text);

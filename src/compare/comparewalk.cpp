@@ -1,9 +1,15 @@
 #include "compare/comparewalk.h"
 
+#include "companion/fileop/coreio.h"
+#include "companion/fileop/job.h"
 #include "companion/progress.h"
 #include "compare/filediff.h"
 
 #include <QFile>
+
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 
 namespace korv {
 
@@ -25,10 +31,29 @@ bool FileMeetsCriteria(const FileEnumEntry &mine, const FileEnumEntry &theirs, c
         || (c.sameSize && s == 0) || (c.smaller && s < 0);
 }
 
+// The two folders whose entries are being compared. Comparing contents opens them once, on the
+// first pair of files that needs it, and opens every file relative to them: a tree of small files
+// would otherwise pay for walking each full path twice per pair.
+struct FolderCompare::FolderPair
+{
+    FolderPair(const QByteArray &mineFolder, const QByteArray &otherFolder)
+        : mine(mineFolder)
+        , other(otherFolder)
+    {
+    }
+
+    const QByteArray &mine;
+    const QByteArray &other;
+    bool opened = false;
+    UniqueFd mineFd, otherFd;
+};
+
 FolderCompare::FolderCompare(CompareOptions options, Progress *progress)
     : m_options(options)
     , m_progress(progress)
 {
+    if (m_options.contents)
+        m_contents = std::make_unique<ContentsComparer>(m_options.io);
 }
 
 FolderCompare::~FolderCompare() = default;
@@ -51,10 +76,50 @@ const FileEnum &FolderCompare::read(const QByteArray &folder)
     return *slot;
 }
 
-bool FolderCompare::meets(const FileEnumEntry &e, const QByteArray &thisFolder, const QByteArray &otherFolder,
-                          const FileEnum &other, const CompareCriteria &c, const QByteArray &relative,
-                          const CompareReport &report)
+bool FolderCompare::sameContents(FolderPair &pair, const FileEnumEntry &e)
 {
+    const QByteArray &name = e.name;
+    const qint64 size = e.size;
+    if (!pair.opened) {
+        pair.opened = true;
+        // O_PATH: a folder that may be searched but not listed still leads to its files.
+        const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        CoreIO defaultIo;
+        CoreIO &io = m_options.io ? *m_options.io : defaultIo;
+        pair.mineFd.reset(io.openAt(AT_FDCWD, pair.mine, flags, 0, pair.mine));
+        pair.otherFd.reset(io.openAt(AT_FDCWD, pair.other, flags, 0, pair.other));
+    }
+    const QByteArray minePath = walkPath(pair.mine, name);
+    const QByteArray otherPath = walkPath(pair.other, name);
+    // A folder that could not be opened is reached by the full path instead.
+    const auto ref = [](const UniqueFd &dir, const QByteArray &path, const QByteArray &name) {
+        return dir.valid() ? ContentsComparer::FileRef{dir.get(), name, path}
+                           : ContentsComparer::FileRef{AT_FDCWD, path, path};
+    };
+    const ContentsComparer::FileRef mine = ref(pair.mineFd, minePath, name);
+    const ContentsComparer::FileRef other = ref(pair.otherFd, otherPath, name);
+    if (e.kind == FileKind::Link) {
+        // A link's contents are its target (links are never followed); the sizes are the
+        // targets' lengths and already equal.
+        const auto target = [&](const ContentsComparer::FileRef &f) -> std::optional<QByteArray> {
+            QByteArray t(size + 1, Qt::Uninitialized);
+            const ssize_t n = ::readlinkat(f.dirFd, f.name.constData(), t.data(), size_t(t.size()));
+            if (n != size)
+                return std::nullopt;
+            t.truncate(qsizetype(n));
+            return t;
+        };
+        const std::optional<QByteArray> a = target(mine);
+        return a && a == target(other);
+    }
+    return m_contents->Same(mine, other, size);
+}
+
+bool FolderCompare::meets(const FileEnumEntry &e, FolderPair &pair, const FileEnum &other, const CompareCriteria &c,
+                          const QByteArray &relative, const CompareReport &report)
+{
+    const QByteArray &thisFolder = pair.mine;
+    const QByteArray &otherFolder = pair.other;
     const FileEnumEntry *o = other.Find(e.name);
     if (!o)
         return c.unique;
@@ -70,8 +135,7 @@ bool FolderCompare::meets(const FileEnumEntry &e, const QByteArray &thisFolder, 
     if (m_options.contents) {
         const bool any = c.newer || c.sameTime || c.older || c.larger || c.sameSize || c.smaller;
         return any && (e.size != o->size || e.kind != o->kind
-                       || (e.kind == FileKind::File
-                           && !SameFileContents(walkPath(thisFolder, e.name), walkPath(otherFolder, e.name), e.size)));
+                       || ((e.kind == FileKind::File || e.kind == FileKind::Link) && !sameContents(pair, e)));
     }
     return FileMeetsCriteria(e, *o, c, m_options.time);
 }
@@ -83,12 +147,13 @@ bool FolderCompare::walkBelow(const QByteArray &thisFolder, const QByteArray &ot
         return false;
     const FileEnum &mine = read(thisFolder);
     const FileEnum &other = read(otherFolder);
+    FolderPair pair(thisFolder, otherFolder);
     bool found = false;
     for (const FileEnumEntry &e : mine.entries()) {
         if (m_progress)
             m_progress->setLine(2, QFile::decodeName(e.name));
         const QByteArray rel = relative + '/' + e.name;
-        if (meets(e, thisFolder, otherFolder, other, c, rel, report)) {
+        if (meets(e, pair, other, c, rel, report)) {
             found = true;
             if (!m_options.reportAll)
                 return true;
@@ -113,10 +178,11 @@ QList<QByteArray> FolderCompare::Walk(const QByteArray &thisFolder, const QByteA
         return hits;
     const FileEnum &mine = read(thisFolder);
     const FileEnum &other = read(otherFolder);
+    FolderPair pair(thisFolder, otherFolder);
     for (const FileEnumEntry &e : mine.entries()) {
         if (m_progress)
             m_progress->setLine(2, QFile::decodeName(e.name));
-        if (meets(e, thisFolder, otherFolder, other, c, QByteArray('/' + e.name), report)) {
+        if (meets(e, pair, other, c, QByteArray('/' + e.name), report)) {
             hits.append(e.name);
             const FileEnumEntry *o = other.Find(e.name);
             if (report && (e.kind != FileKind::Folder || !o || o->kind != FileKind::Folder || !m_options.includeSubfolders))

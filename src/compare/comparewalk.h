@@ -11,6 +11,7 @@
 
 namespace korv {
 
+class ContentsComparer;
 class CoreIO;
 class Progress;
 
@@ -35,10 +36,11 @@ struct CompareOptions
     // listing of all differences needs the rest.
     bool reportAll = false;
     // Files are told apart by their contents instead: a pair differs when the sizes differ or, for
-    // equal sizes, the bytes do. For checking whole trees; the criteria other than unique are
-    // then only asked whether any is on.
+    // equal sizes, the bytes do (for links: the targets). For checking whole trees; the criteria
+    // other than unique are then only asked whether any is on.
     bool contents = false;
-    // The I/O layer folders are opened through (tests make some fail); null: the default.
+    // The I/O layer folders and compared files are opened through (tests make some fail); null:
+    // the default.
     CoreIO *io = nullptr;
 };
 
@@ -64,10 +66,12 @@ public:
     const QList<QPair<QByteArray, int>> &Unreadable() const { return m_unreadable; }
 
 private:
-    // Whether the entry `e` of `thisFolder` meets the criteria; recurses into folders.
-    bool meets(const FileEnumEntry &e, const QByteArray &thisFolder, const QByteArray &otherFolder,
-               const FileEnum &other, const CompareCriteria &criteria, const QByteArray &relative,
-               const CompareReport &report);
+    struct FolderPair;
+
+    // Whether the entry `e` of the pair's own folder meets the criteria; recurses into folders.
+    bool meets(const FileEnumEntry &e, FolderPair &pair, const FileEnum &other, const CompareCriteria &criteria,
+               const QByteArray &relative, const CompareReport &report);
+    bool sameContents(FolderPair &pair, const FileEnumEntry &e);
     bool walkBelow(const QByteArray &thisFolder, const QByteArray &otherFolder, const CompareCriteria &criteria,
                    const QByteArray &relative, const CompareReport &report);
     const FileEnum &read(const QByteArray &folder);
@@ -77,6 +81,7 @@ private:
     Progress *m_progress;
     bool m_cancelled = false;
     QHash<QByteArray, std::shared_ptr<FileEnum>> m_read;
+    std::unique_ptr<ContentsComparer> m_contents;
     QList<QPair<QByteArray, int>> m_unreadable;
 };
 

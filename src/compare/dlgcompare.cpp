@@ -139,6 +139,7 @@ DlgCompare::DlgCompare(AppOpts &opts, FrameOpts &frame, ViewFrame &active, ViewF
     m_ok = buttons->addButton(tr("Compare"), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("ok"));
     m_ok->setDefault(true);
+    buttons->addButton(MakeHelpButton(this, kHelpCompareFolders), QDialogButtonBox::HelpRole);
     QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
     cancel->setObjectName(QStringLiteral("cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &DlgCompare::accept);

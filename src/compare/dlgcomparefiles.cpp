@@ -88,6 +88,7 @@ DlgCompareFiles::DlgCompareFiles(AppOpts &opts, FrameOpts &frame, const QString 
     buttons->addWidget(m_compare);
     buttons->addWidget(external);
     buttons->addStretch(1);
+    buttons->addWidget(MakeHelpButton(this, kHelpCompareFiles));
     buttons->addWidget(closeButton);
 
     auto *top = new QVBoxLayout(this);
@@ -133,8 +134,9 @@ void DlgCompareFiles::append(const QString &piece)
 void DlgCompareFiles::setBusy(bool busy)
 {
     m_running = busy;
+    // Close stays (it stops the comparison first), and Help, which does not compare.
     for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (w->objectName() != QLatin1String("close"))
+        if (w->objectName() != QLatin1String("close") && w->objectName() != QLatin1String("help"))
             w->setEnabled(!busy);
     }
 }

@@ -6,6 +6,7 @@
 #include "compare/comparecommon.h"
 #include "compare/dlgcomparefiles.h"
 #include "compare/dlgsynchconfirm.h"
+#include "compare/strids.h"
 #include "fileops/fileops.h"
 #include "htmlctrl/statichtml.h"
 #include "mainframe/dlgcombo.h"
@@ -100,6 +101,9 @@ DlgSynch::DlgSynch(AppOpts &opts, FrameOpts &frame, ViewFrame &active, ViewFrame
     , m_ops(ops)
 {
     setObjectName(QStringLiteral("DlgSynch"));
+    // Modal to the windows it was opened over only: the image viewer a file of the preview is
+    // shown in has no owner and must still take input while the preview is up.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(tr("Synchronize"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("emblem-synchronizing"), QIcon::fromTheme(QStringLiteral("view-refresh"))));
 
@@ -169,6 +173,7 @@ DlgSynch::DlgSynch(AppOpts &opts, FrameOpts &frame, ViewFrame &active, ViewFrame
     m_preview = buttons->addButton(tr("Preview..."), QDialogButtonBox::AcceptRole);
     m_preview->setObjectName(QStringLiteral("ok"));
     m_preview->setDefault(true);
+    buttons->addButton(MakeHelpButton(this, kHelpSynchronize), QDialogButtonBox::HelpRole);
     buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &DlgSynch::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &DlgSynch::reject);
@@ -315,7 +320,7 @@ void DlgSynch::accept()
         dlg.exec();
     };
     QList<SyncItem> items;
-    if (!DoSynchDlg(this, m_frame, source, dest, o, autoStart, compare, &items))
+    if (!DoSynchDlg(this, m_frame, source, dest, o, autoStart, compare, &items, m_view))
         return; // the dialog stays open, its options stored
     m_passive.ClearSelection();
     auto request = std::make_unique<FileOpData>();

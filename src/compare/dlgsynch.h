@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compare/comparecommon.h"
 #include "compare/syncmasks.h"
 #include "mainframe/resizingdialog.h"
 
@@ -50,6 +51,9 @@ public:
     using MaskPrompt = std::function<std::optional<QString>(int link, const QString &current)>;
     void SetMaskPrompt(MaskPrompt prompt) { m_prompt = std::move(prompt); }
 
+    // How the preview's view link quick-views a file; without it the preview has no view links.
+    void SetViewFile(ViewFileFn view) { m_view = std::move(view); }
+
     void accept() override;
 
 private:
@@ -75,6 +79,7 @@ private:
     SyncMasks m_masks;
     SyncMasks m_saved;
     MaskPrompt m_prompt;
+    ViewFileFn m_view;
     bool m_started = false;
 };
 

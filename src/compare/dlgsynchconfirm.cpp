@@ -4,6 +4,7 @@
 #include "companion/progress.h"
 #include "companion/sizetext.h"
 #include "companion/visiblename.h"
+#include "compare/comparecommon.h"
 #include "compare/strids.h"
 #include "htmlctrl/htmllistctrl.h"
 #include "htmlctrl/htmlmarkup.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int kListId = 1000;
 constexpr int kCompareLink = 1;
+constexpr int kViewLink = 2;
 
 QString actionText(SyncAction a)
 {
@@ -49,7 +51,7 @@ QString factsText(const FileEnumEntry &e)
     return QStringLiteral("%1, %2").arg(QLocale().formattedDataSize(e.size), time);
 }
 
-QString itemMarkup(const SyncItem &i)
+QString itemMarkup(const SyncItem &i, bool viewable)
 {
     const bool red = i.action == SyncAction::DeleteFile || i.action == SyncAction::DeleteFolder
         || i.action == SyncAction::RestoreOlder || i.action == SyncAction::Conflict;
@@ -64,7 +66,14 @@ QString itemMarkup(const SyncItem &i)
     s += QStringLiteral("<br>") + HtmlEscape(facts.join(QStringLiteral("; ")));
     if (i.source.kind == FileKind::File && i.target.kind == FileKind::File && !i.target.name.isEmpty())
         s += QStringLiteral(" <a1>") + HtmlEscape(DlgSynchConfirm::tr("Compare")) + QStringLiteral("</a1>");
+    if (viewable)
+        s += QStringLiteral(" <a2>") + HtmlEscape(DlgSynchConfirm::tr("View")) + QStringLiteral("</a2>");
     return s;
+}
+
+bool isFile(const FileEnumEntry &e)
+{
+    return !e.name.isEmpty() && e.kind == FileKind::File;
 }
 
 QByteArray joinedPath(const QString &root, const QByteArray &rel)
@@ -78,13 +87,25 @@ QByteArray joinedPath(const QString &root, const QByteArray &rel)
 DlgSynchConfirm::DlgSynchConfirm(FrameOpts &frame, const QString &source, const QString &destination,
                                  QList<SyncItem> items, const QList<QPair<QByteArray, int>> &unreadable,
                                  int autoStartSecs, CompareFiles compare, QWidget *parent)
+    : DlgSynchConfirm(frame, source, destination, std::move(items), unreadable, autoStartSecs, std::move(compare), {},
+                      parent)
+{
+}
+
+DlgSynchConfirm::DlgSynchConfirm(FrameOpts &frame, const QString &source, const QString &destination,
+                                 QList<SyncItem> items, const QList<QPair<QByteArray, int>> &unreadable,
+                                 int autoStartSecs, CompareFiles compare, ViewFile view, QWidget *parent)
     : CResizingDialog(frame, FrameOpts::DlgSynchConfirm, parent)
     , m_source(source)
     , m_destination(destination)
     , m_items(std::move(items))
     , m_compare(std::move(compare))
+    , m_view(std::move(view))
 {
     setObjectName(QStringLiteral("DlgSynchConfirm"));
+    // Modal to the windows it was opened over only: the image viewer a file of the preview is
+    // shown in has no owner and must still take input while the preview is up.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(tr("Synchronize - Preview"));
     auto *head = new QLabel(tr("Make %1 like %2: untick what is not to be done.")
                                 .arg(VisibleName(destination), VisibleName(source)), this);
@@ -104,7 +125,8 @@ DlgSynchConfirm::DlgSynchConfirm(FrameOpts &frame, const QString &source, const 
     m_list->setObjectName(QStringLiteral("list"));
     m_list->Create(kListId, HTMLLIST_STYLE_CHECKBOX | HTMLLIST_STYLE_GRIDLINES);
     for (const SyncItem &i : std::as_const(m_items))
-        m_list->InsertItem(itemMarkup(i), -1, 0, i.checked && i.action != SyncAction::Conflict);
+        m_list->InsertItem(itemMarkup(i, m_view && !viewPath(i).isEmpty()), -1, 0,
+                           i.checked && i.action != SyncAction::Conflict);
     connect(m_list, &CHTMLListCtrl::notify, this, &DlgSynchConfirm::onNotify);
     connect(m_list, &CHTMLListCtrl::command, this, &DlgSynchConfirm::onLink);
     layout->addWidget(m_list, 1);
@@ -116,6 +138,7 @@ DlgSynchConfirm::DlgSynchConfirm(FrameOpts &frame, const QString &source, const 
     m_start = buttons->addButton(tr("Start"), QDialogButtonBox::AcceptRole);
     m_start->setObjectName(QStringLiteral("ok"));
     m_start->setDefault(true);
+    buttons->addButton(MakeHelpButton(this, kHelpSynchronize), QDialogButtonBox::HelpRole);
     buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &DlgSynchConfirm::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &DlgSynchConfirm::reject);
@@ -187,19 +210,34 @@ void DlgSynchConfirm::onNotify(int code, int index)
         m_clicked = index;
 }
 
+QString DlgSynchConfirm::viewPath(const SyncItem &item) const
+{
+    if (isFile(item.source))
+        return QFile::decodeName(joinedPath(m_source, item.relativePath));
+    if (isFile(item.target))
+        return QFile::decodeName(joinedPath(m_destination, item.relativePath));
+    return {};
+}
+
 void DlgSynchConfirm::onLink(int id)
 {
     StopCountdown();
-    if (id != kListId + kCompareLink || m_clicked < 0 || m_clicked >= m_items.size() || !m_compare)
+    if (m_clicked < 0 || m_clicked >= m_items.size())
         return;
     const SyncItem &i = m_items[m_clicked];
-    m_compare(this, QFile::decodeName(joinedPath(m_source, i.relativePath)),
-              QFile::decodeName(joinedPath(m_destination, i.relativePath)));
+    if (id == kListId + kCompareLink && m_compare) {
+        m_compare(this, QFile::decodeName(joinedPath(m_source, i.relativePath)),
+                  QFile::decodeName(joinedPath(m_destination, i.relativePath)));
+    } else if (id == kListId + kViewLink && m_view) {
+        const QString path = viewPath(i);
+        if (!path.isEmpty())
+            m_view(this, path, QGuiApplication::keyboardModifiers());
+    }
 }
 
 bool DoSynchDlg(QWidget *parent, FrameOpts &frame, const QString &source, const QString &destination,
                 const SyncOptions &options, int autoStartSecs, const DlgSynchConfirm::CompareFiles &compare,
-                QList<SyncItem> *confirmed)
+                QList<SyncItem> *confirmed, const DlgSynchConfirm::ViewFile &view)
 {
     SyncPlan plan;
     {
@@ -217,7 +255,7 @@ bool DoSynchDlg(QWidget *parent, FrameOpts &frame, const QString &source, const 
         Msg(parent, kMsgNothingToDo, MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    DlgSynchConfirm dlg(frame, source, destination, plan.items, plan.unreadable, autoStartSecs, compare, parent);
+    DlgSynchConfirm dlg(frame, source, destination, plan.items, plan.unreadable, autoStartSecs, compare, view, parent);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     *confirmed = dlg.Items();

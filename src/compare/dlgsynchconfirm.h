@@ -1,6 +1,7 @@
 #pragma once
 
 #include "companion/fileop/syncplan.h"
+#include "compare/comparecommon.h"
 #include "mainframe/resizingdialog.h"
 
 #include <QTimer>
@@ -24,10 +25,16 @@ class DlgSynchConfirm : public CResizingDialog
 public:
     // `compare` opens Find Differences on two files over a parent window.
     using CompareFiles = std::function<void(QWidget *parent, const QString &file1, const QString &file2)>;
+    // `view` quick-views one file; it is given the keys held when its link was clicked.
+    using ViewFile = ViewFileFn;
 
     DlgSynchConfirm(FrameOpts &frame, const QString &source, const QString &destination, QList<SyncItem> items,
                     const QList<QPair<QByteArray, int>> &unreadable, int autoStartSecs, CompareFiles compare,
                     QWidget *parent = nullptr);
+    // With a view link on every step that has a file to show.
+    DlgSynchConfirm(FrameOpts &frame, const QString &source, const QString &destination, QList<SyncItem> items,
+                    const QList<QPair<QByteArray, int>> &unreadable, int autoStartSecs, CompareFiles compare,
+                    ViewFile view, QWidget *parent);
     ~DlgSynchConfirm() override;
 
     // The steps with their ticks as the user left them.
@@ -45,11 +52,14 @@ private:
     void updateCountdownText();
     void onNotify(int code, int index);
     void onLink(int id);
+    // The file the view link of a step shows: the source's, else the destination's; empty for none.
+    QString viewPath(const SyncItem &item) const;
 
     QString m_source;
     QString m_destination;
     QList<SyncItem> m_items;
     CompareFiles m_compare;
+    ViewFile m_view;
     CHTMLListCtrl *m_list = nullptr;
     QLabel *m_countdownLabel = nullptr;
     QPushButton *m_start = nullptr;
@@ -63,6 +73,6 @@ private:
 // and counts as not confirmed.
 bool DoSynchDlg(QWidget *parent, FrameOpts &frame, const QString &source, const QString &destination,
                 const SyncOptions &options, int autoStartSecs, const DlgSynchConfirm::CompareFiles &compare,
-                QList<SyncItem> *confirmed);
+                QList<SyncItem> *confirmed, const DlgSynchConfirm::ViewFile &view = {});
 
 } // namespace korv

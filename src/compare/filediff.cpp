@@ -39,11 +39,13 @@ FileFacts diffFactsOf(const QByteArray &path)
     return f;
 }
 
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
 // Opens a regular file for reading; a FIFO must not block the open, and a device, FIFO or socket
 // is never read.
 UniqueFd openRegular(CoreIO &io, const QByteArray &path)
 {
-    UniqueFd fd(io.openAt(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0, path));
+    UniqueFd fd(io.openAt(AT_FDCWD, path, kOpenFlags, 0, path));
     struct stat st;
     if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
         fd.reset();
@@ -113,19 +115,20 @@ struct Contents
     int readError = 0;   // errno of a failed read; -1 for a file that ended early
 };
 
-// Compares the first `length` bytes of two open files chunk by chunk.
+// The chunk two files of which `length` bytes are compared are read in: 256 KiB, or the whole
+// length rounded up to 4 bytes.
+qint64 chunkFor(qint64 length)
+{
+    return length < kFileDiffChunk ? (length + 3) / 4 * 4 : kFileDiffChunk;
+}
+
+// Compares the first `length` bytes of two open files chunk by chunk, in buffers of at least
+// chunkFor(length) bytes.
 Contents compareOpen(CoreIO &io, int fd1, int fd2, const QByteArray &p1, const QByteArray &p2, qint64 length,
-                     Progress *progress, const std::function<void()> &processEvents)
+                     char *buffer1, char *buffer2, Progress *progress, const std::function<void()> &processEvents)
 {
     Contents r;
-    const qint64 chunk = length < kFileDiffChunk ? (length + 3) / 4 * 4 : kFileDiffChunk;
-    std::unique_ptr<char[]> b1(new (std::nothrow) char[size_t(chunk)]);
-    std::unique_ptr<char[]> b2(new (std::nothrow) char[size_t(chunk)]);
-    if (!b1 || !b2) {
-        r.outcome = FileDiffOutcome::Error;
-        r.readError = ENOMEM;
-        return r;
-    }
+    const qint64 chunk = chunkFor(length);
     const qint64 chunks = (length + chunk - 1) / chunk;
     if (progress)
         progress->setRange(1, chunks + 1);
@@ -138,22 +141,22 @@ Contents compareOpen(CoreIO &io, int fd1, int fd2, const QByteArray &p1, const Q
             processEvents();
         const qint64 at = i * chunk;
         const qint64 n = qMin(chunk, length - at);
-        int e = readFully(io, fd1, b1.get(), n, at, p1);
+        int e = readFully(io, fd1, buffer1, n, at, p1);
         if (e == 0)
-            e = readFully(io, fd2, b2.get(), n, at, p2);
+            e = readFully(io, fd2, buffer2, n, at, p2);
         if (e != 0) {
             // Bytes that were never read cannot be told equal or not: no verdict after this.
             r.outcome = FileDiffOutcome::Error;
             r.readError = e;
             return r;
         }
-        const qint64 d = firstDifference(b1.get(), b2.get(), n);
+        const qint64 d = firstDifference(buffer1, buffer2, n);
         if (d >= 0) {
             const int keep = int(qMin<qint64>(kKeptBytes, n - d));
             r.outcome = FileDiffOutcome::Different;
             r.offset = at + d;
-            r.kept1 = QByteArray(b1.get() + d, keep);
-            r.kept2 = QByteArray(b2.get() + d, keep);
+            r.kept1 = QByteArray(buffer1 + d, keep);
+            r.kept2 = QByteArray(buffer2 + d, keep);
             return r;
         }
         if (progress)
@@ -255,7 +258,17 @@ FileDiffOutcome FindFileDifferences(const QString &file1, const QString &file2, 
         env.progress->setLine(3, file2);
     }
     const qint64 shorter = qMin(f1.size, f2.size);
-    const Contents c = compareOpen(io, fd1.get(), fd2.get(), p1, p2, shorter, env.progress, env.processEvents);
+    Contents c;
+    const size_t chunk = size_t(chunkFor(shorter));
+    std::unique_ptr<char[]> b1(new (std::nothrow) char[chunk]);
+    std::unique_ptr<char[]> b2(new (std::nothrow) char[chunk]);
+    if (!b1 || !b2) {
+        c.outcome = FileDiffOutcome::Error;
+        c.readError = ENOMEM;
+    } else {
+        c = compareOpen(io, fd1.get(), fd2.get(), p1, p2, shorter, b1.get(), b2.get(), env.progress,
+                        env.processEvents);
+    }
     switch (c.outcome) {
     case FileDiffOutcome::Aborted:
         out(QStringLiteral("Aborted\r\n"));
@@ -297,7 +310,50 @@ bool SameFileContents(const QByteArray &path1, const QByteArray &path2, qint64 s
         return false;
     if (size == 0)
         return true;
-    return compareOpen(io, fd1.get(), fd2.get(), path1, path2, size, nullptr, {}).outcome == FileDiffOutcome::NoDifference;
+    const size_t chunk = size_t(chunkFor(size));
+    std::unique_ptr<char[]> b1(new (std::nothrow) char[chunk]);
+    std::unique_ptr<char[]> b2(new (std::nothrow) char[chunk]);
+    return b1 && b2
+        && compareOpen(io, fd1.get(), fd2.get(), path1, path2, size, b1.get(), b2.get(), nullptr, {}).outcome
+               == FileDiffOutcome::NoDifference;
+}
+
+ContentsComparer::ContentsComparer(CoreIO *io)
+    : m_io(io)
+{
+}
+
+ContentsComparer::~ContentsComparer() = default;
+
+int ContentsComparer::open(CoreIO &io, const FileRef &file)
+{
+    // The caller's listing saw a regular file by this name, so there is no fstat to ask again
+    // (on a tree of small files it costs as much as a tenth of the time): a link that took the
+    // name since is not followed, and a FIFO or folder fails its read (ESPIPE, EISDIR), which
+    // makes the pair differ.
+    return io.openAt(file.dirFd, file.name, kOpenFlags | O_NOFOLLOW, 0, file.path);
+}
+
+bool ContentsComparer::Same(const FileRef &file1, const FileRef &file2, qint64 size)
+{
+    CoreIO defaultIo;
+    CoreIO &io = m_io ? *m_io : defaultIo;
+    const UniqueFd fd1(open(io, file1));
+    const UniqueFd fd2(fd1.valid() ? open(io, file2) : -1);
+    if (!fd1.valid() || !fd2.valid())
+        return false;
+    if (size == 0)
+        return true;
+    const size_t chunk = size_t(chunkFor(size));
+    if (m_capacity < chunk) {
+        m_buffer1.reset(new (std::nothrow) char[chunk]);
+        m_buffer2.reset(new (std::nothrow) char[chunk]);
+        m_capacity = m_buffer1 && m_buffer2 ? chunk : 0;
+        if (!m_capacity)
+            return false;
+    }
+    return compareOpen(io, fd1.get(), fd2.get(), file1.path, file2.path, size, m_buffer1.get(), m_buffer2.get(),
+                       nullptr, {}).outcome == FileDiffOutcome::NoDifference;
 }
 
 } // namespace korv

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace korv {
 
@@ -36,6 +37,39 @@ FileDiffOutcome FindFileDifferences(const QString &file1, const QString &file2, 
 // The contents alone, without a report: whether two regular files of the same size hold the same
 // bytes (false also when either cannot be read). For comparing whole trees.
 bool SameFileContents(const QByteArray &path1, const QByteArray &path2, qint64 size, CoreIO *io = nullptr);
+
+// Compares the contents of many pairs of files in turn, as a tree comparison does: files are
+// opened relative to their open folders, and the buffers serve one pair after the other instead of
+// being allocated for each.
+class ContentsComparer
+{
+public:
+    // A file by its name in an open folder (or AT_FDCWD and a path); `path` names it to the I/O
+    // layer.
+    struct FileRef
+    {
+        int dirFd;
+        QByteArray name;
+        QByteArray path;
+    };
+
+    explicit ContentsComparer(CoreIO *io = nullptr);
+    ~ContentsComparer();
+    ContentsComparer(const ContentsComparer &) = delete;
+    ContentsComparer &operator=(const ContentsComparer &) = delete;
+
+    // Whether two files a listing found to be regular files of `size` bytes hold the same bytes;
+    // links are not followed, and a file that cannot be opened or read in full makes the pair
+    // differ.
+    bool Same(const FileRef &file1, const FileRef &file2, qint64 size);
+
+private:
+    static int open(CoreIO &io, const FileRef &file);
+
+    CoreIO *m_io;
+    std::unique_ptr<char[]> m_buffer1, m_buffer2;
+    size_t m_capacity = 0;
+};
 
 // "File 1 is newer by 2 hour(s) 1.500 seconds" without its lead-in: the parts of a difference
 // given in 100-nanosecond units, each starting with a blank.

@@ -23,4 +23,9 @@ constexpr int kMsgWriteProtectedElevate = 2090;
 constexpr int kMsgWriteProtected = 2091;
 constexpr int kMsgVirtualDestination = 2098;
 
+// Help pages; the synchronization's preview shares its dialog's page.
+constexpr int kHelpCompareFolders = 914;
+constexpr int kHelpSynchronize = 915;
+constexpr int kHelpCompareFiles = 936;
+
 } // namespace korv

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace korv {
@@ -113,38 +115,65 @@ void RunQuickEdit(const QStringList &paths, bool external, const AppOpts &opts, 
     }
 }
 
+namespace {
+
+// What opening one file for Quick View came to.
+enum class ViewStep { PassedOver, Opened, Failed };
+using ViewOpener = std::function<ViewStep(const QString &path)>;
+
+// One file of a Quick View: links resolve and only a regular file goes on; the large-file question
+// may pass it over; then `open` opens it.
+ViewStep quickViewFile(const QString &item, const AppOpts &opts, QuickToolEnv &env, const ViewOpener &open)
+{
+    if (item.isEmpty())
+        return ViewStep::PassedOver;
+    const QString path = QFile::decodeName(CSFile::ResolveLinks(QFile::encodeName(item)));
+    quint64 size = 0;
+    if (!isRegularFile(path, &size))
+        return ViewStep::PassedOver;
+    const quint64 limit = quint64(opts.Num(AppOpts::QVConfirmLargeFile)) * 1024;
+    if (opts.opts4().IsOn(AppOpts4::QVAskLargeFile) && size > limit
+        && env.Ask(kQuickViewLargeFile, MB_OKCANCEL | MB_ICONQUESTION, {MsgArg(path), MsgArg(QuickSizeText(size))})
+            != IDOK)
+        return ViewStep::PassedOver;
+    return open(path);
+}
+
+// Every file of a Quick View in turn; when none opened and no failure was reported already, 2085.
+void quickViewFiles(const QStringList &paths, const AppOpts &opts, QuickToolEnv &env, const ViewOpener &open)
+{
+    bool opened = false;
+    bool reported = false;
+    for (const QString &item : paths) {
+        const ViewStep step = quickViewFile(item, opts, env, open);
+        opened = opened || step == ViewStep::Opened;
+        reported = reported || step == ViewStep::Failed;
+    }
+    if (!opened && !reported)
+        env.Ask(kQuickViewNothing, MB_OK | MB_ICONINFORMATION, {});
+}
+
+ViewOpener externalViewer(QuickToolEnv &env)
+{
+    return [&env](const QString &path) {
+        QString why;
+        if (env.StartExternal(path, &why))
+            return ViewStep::Opened;
+        env.Ask(IDS_QE_VIEWER_START_FAILED, MB_OK | MB_ICONERROR, {MsgArg(why)});
+        return ViewStep::Failed;
+    };
+}
+
+} // namespace
+
 void RunQuickViewExternal(const QStringList &paths, const AppOpts &opts, QuickToolEnv &env)
 {
     if (paths.isEmpty())
         return;
-    const AppOpts4 &o4 = opts.opts4();
-    if (o4.IsOn(AppOpts4::QVAskManyFiles) && paths.size() > qsizetype(opts.Num(AppOpts::QVConfirmManyFiles))
+    if (opts.opts4().IsOn(AppOpts4::QVAskManyFiles) && paths.size() > qsizetype(opts.Num(AppOpts::QVConfirmManyFiles))
         && env.Ask(kQuickViewManyFiles, MB_OKCANCEL | MB_ICONQUESTION, {MsgArg(qint64(paths.size()))}) != IDOK)
         return;
-    const quint64 limit = quint64(opts.Num(AppOpts::QVConfirmLargeFile)) * 1024;
-    bool opened = false;
-    bool reported = false;
-    for (const QString &item : paths) {
-        if (item.isEmpty())
-            continue;
-        const QString path = QFile::decodeName(CSFile::ResolveLinks(QFile::encodeName(item)));
-        quint64 size = 0;
-        if (!isRegularFile(path, &size))
-            continue;
-        if (o4.IsOn(AppOpts4::QVAskLargeFile) && size > limit
-            && env.Ask(kQuickViewLargeFile, MB_OKCANCEL | MB_ICONQUESTION, {MsgArg(path), MsgArg(QuickSizeText(size))})
-                != IDOK)
-            continue;
-        QString why;
-        if (env.StartExternal(path, &why)) {
-            opened = true;
-        } else {
-            env.Ask(IDS_QE_VIEWER_START_FAILED, MB_OK | MB_ICONERROR, {MsgArg(why)});
-            reported = true;
-        }
-    }
-    if (!opened && !reported)
-        env.Ask(kQuickViewNothing, MB_OK | MB_ICONINFORMATION, {});
+    quickViewFiles(paths, opts, env, externalViewer(env));
 }
 
 void RunQuickViewInternal(const QStringList &paths, const AppOpts &opts, QuickToolEnv &env)
@@ -155,29 +184,47 @@ void RunQuickViewInternal(const QStringList &paths, const AppOpts &opts, QuickTo
         env.Ask(kQuickViewOnlyOne, MB_OK | MB_ICONERROR, {});
         return;
     }
-    const AppOpts4 &o4 = opts.opts4();
-    const quint64 limit = quint64(opts.Num(AppOpts::QVConfirmLargeFile)) * 1024;
-    bool opened = false;
-    for (const QString &item : paths) {
-        if (item.isEmpty())
-            continue;
-        const QString path = QFile::decodeName(CSFile::ResolveLinks(QFile::encodeName(item)));
-        quint64 size = 0;
-        if (!isRegularFile(path, &size))
-            continue;
-        if (o4.IsOn(AppOpts4::QVAskLargeFile) && size > limit
-            && env.Ask(kQuickViewLargeFile, MB_OKCANCEL | MB_ICONQUESTION, {MsgArg(path), MsgArg(QuickSizeText(size))})
-                != IDOK)
-            continue;
-        opened = env.OpenViewer(path) || opened;
+    quickViewFiles(paths, opts, env, [&env](const QString &path) {
+        return env.OpenViewer(path) ? ViewStep::Opened : ViewStep::PassedOver;
+    });
+}
+
+void RunQuickViewPath(const QString &path, bool external, const AppOpts &opts, QuickToolEnv &env)
+{
+    if (path.isEmpty())
+        return;
+    if (external) {
+        quickViewFiles({path}, opts, env, externalViewer(env));
+        return;
     }
-    if (!opened)
-        env.Ask(kQuickViewNothing, MB_OK | MB_ICONINFORMATION, {});
+    quickViewFiles({path}, opts, env, [&env](const QString &file) {
+        return env.ShowInViewer(file) ? ViewStep::Opened : ViewStep::PassedOver;
+    });
 }
 
 // ---- The program's quick tools ----
 
 namespace {
+
+// Starts the external program of `tool` with `path` (none: the program alone) in `workDir`.
+bool startExternalTool(Tool tool, const AppOpts &opts, const QString &path, const QString &workDir, QString *error)
+{
+    const ExternalToolConfig config = ExternalConfig(tool);
+    std::optional<ToolCommandLine> line;
+    if (path.isEmpty()) {
+        // Nothing to open: the program alone, not an empty argument.
+        const QString program = ExpandEnvironment(opts.Str(config.pathValue), QProcessEnvironment::systemEnvironment());
+        if (!program.trimmed().isEmpty())
+            line = ToolCommandLine{program.trimmed(), {}};
+    } else {
+        line = BuildToolCommandLine(opts.Str(config.pathValue), opts.Str(config.argsValue), {path});
+    }
+    if (!line) {
+        *error = QString();
+        return false;
+    }
+    return LaunchTool(*line, workDir, error);
+}
 
 class PanelToolEnv : public QuickToolEnv
 {
@@ -199,24 +246,9 @@ public:
     }
     bool StartExternal(const QString &path, QString *error) override
     {
-        const ExternalToolConfig config = ExternalConfig(m_tool);
-        const AppOpts &opts = m_tools.Opts();
-        std::optional<ToolCommandLine> line;
-        if (path.isEmpty()) {
-            // Nothing to open: the program alone, not an empty argument.
-            const QString program = ExpandEnvironment(opts.Str(config.pathValue), QProcessEnvironment::systemEnvironment());
-            if (!program.trimmed().isEmpty())
-                line = ToolCommandLine{program.trimmed(), {}};
-        } else {
-            line = BuildToolCommandLine(opts.Str(config.pathValue), opts.Str(config.argsValue), {path});
-        }
-        if (!line) {
-            *error = QString();
-            return false;
-        }
         // The editor works in the panel's folder, the viewer in the file's.
         const QString workDir = m_tool == Tool::QuickEdit ? m_panel.CurrentPath() : QFileInfo(path).absolutePath();
-        return LaunchTool(*line, workDir, error);
+        return startExternalTool(m_tool, m_tools.Opts(), path, workDir, error);
     }
 
     bool OpenViewer(const QString &) override
@@ -232,6 +264,37 @@ private:
     QuickTools &m_tools;
     ViewFrame &m_panel;
     Tool m_tool;
+};
+
+// Quick View of one path over a window that is not a panel.
+class PathViewEnv : public QuickToolEnv
+{
+public:
+    PathViewEnv(QuickTools &tools, QWidget *parent) : m_tools(tools), m_parent(parent) {}
+
+    int Ask(int textId, quint32 flags, const QList<MsgArg> &args) override
+    {
+        return MsgFmt(m_parent, textId, flags, args);
+    }
+    // A view never edits.
+    void OpenEditor(const QString &, std::optional<AutoFind>) override {}
+    bool IsOpenInEditor(const QString &) const override { return false; }
+    bool StartExternal(const QString &path, QString *error) override
+    {
+        return startExternalTool(Tool::QuickView, m_tools.Opts(), path, QFileInfo(path).absolutePath(), error);
+    }
+    bool ShowInViewer(const QString &path) override
+    {
+        CMainFrame *frame = m_tools.MainFrame();
+        if (!frame || !frame->Viewer())
+            return false;
+        frame->Viewer()->ShowPath(path);
+        return true;
+    }
+
+private:
+    QuickTools &m_tools;
+    QWidget *m_parent;
 };
 
 class QuickToolsPanelPart : public PanelPart
@@ -277,6 +340,16 @@ bool QuickTools::Update(ViewFrame &, int id, CmdState &state) const
     // Without an image preview in the program, a run that would need it is not offered.
     state.enabled = run->tool == Tool::QuickEdit || run->external || (m_frame && m_frame->Viewer());
     return true;
+}
+
+void QuickTools::ViewPath(QWidget *parent, const QString &path, Qt::KeyboardModifiers modifiers)
+{
+    // Ctrl or Shift turn the preferred viewer round, as Shift does for the panel's command.
+    const bool flip = modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool external = ExternalPreferred(Tool::QuickView, m_opts) != flip;
+    WaitCursor wait;
+    PathViewEnv env(*this, parent);
+    RunQuickViewPath(path, external, m_opts, env);
 }
 
 bool QuickTools::Command(ViewFrame &panel, int id)

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace korv {
 
 class AppOpts;
@@ -37,6 +39,13 @@ public:
         Q_UNUSED(path)
         return false;
     }
+    // Shows `path` in the internal image viewer without a panel (its path mode); false when there
+    // is no viewer.
+    virtual bool ShowInViewer(const QString &path)
+    {
+        Q_UNUSED(path)
+        return false;
+    }
 };
 
 // The size text of the large-file question: "300 KB", "2 MB", "1 GB".
@@ -50,6 +59,9 @@ void RunQuickEdit(const QStringList &paths, bool external, const AppOpts &opts, 
 void RunQuickViewExternal(const QStringList &paths, const AppOpts &opts, QuickToolEnv &env);
 // Quick View with the internal viewer: one selected file at most.
 void RunQuickViewInternal(const QStringList &paths, const AppOpts &opts, QuickToolEnv &env);
+// Quick View of one path that no panel shows (the synchronization preview's files): the same
+// checks as for a selected file, then the external viewer, or the internal one in its path mode.
+void RunQuickViewPath(const QString &path, bool external, const AppOpts &opts, QuickToolEnv &env);
 
 // The quick tools of the program: Quick Edit and Quick View on the active panel's selection,
 // the editors' host, and the handover from Quick Find.
@@ -72,6 +84,10 @@ public:
     // The next Quick Edit run opens `path` with this search (Quick Find's "open and go to"); the
     // request is dropped when that run ends without opening it in the internal editor.
     void HandOver(const QString &path, const AutoFind &find) { m_handOver = qMakePair(path, find); }
+
+    // Quick View of one path over `parent`: the preferred viewer, the other one with Ctrl or
+    // Shift held.
+    void ViewPath(QWidget *parent, const QString &path, Qt::KeyboardModifiers modifiers);
 
     bool Command(ViewFrame &panel, int id);
     bool Update(ViewFrame &panel, int id, CmdState &state) const;

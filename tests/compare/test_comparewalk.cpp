@@ -49,6 +49,9 @@ private Q_SLOTS:
     void unreadableFolder();
     void cancelled();
     void reportAll();
+    void contents_data();
+    void contents();
+    void contentsFaults();
 };
 
 void TestCompareWalk::walk_data()
@@ -183,6 +186,85 @@ void TestCompareWalk::reportAll()
     reported.sort();
     QCOMPARE(joined(hits), QStringLiteral("s"));
     QCOMPARE(reported, (QStringList{"s/new", "s/one", "s/two"}));
+}
+
+// Every difference the contents comparison reports, both sides walked as the benchmark does.
+static QStringList contentsDifferences(const QByteArray &a, const QByteArray &b, CoreIO *io = nullptr)
+{
+    CompareOptions o;
+    o.reportAll = true;
+    o.contents = true;
+    o.io = io;
+    FolderCompare cmp(o);
+    QStringList reported;
+    const CompareReport note = [&](const QByteArray &rel, const FileEnumEntry &) {
+        reported.append(QFile::decodeName(rel));
+    };
+    cmp.Walk(a, b, criteria(kDefault), note);
+    cmp.Walk(b, a, criteria(QStringLiteral("unique")), note);
+    reported.sort();
+    return reported;
+}
+
+void TestCompareWalk::contents_data()
+{
+    QTest::addColumn<QStringList>("active");
+    QTest::addColumn<QStringList>("passive");
+    QTest::addColumn<QStringList>("differences");
+
+    QTest::newRow("same bytes at other times are equal")
+        << QStringList{"f a 5 1000 hello"} << QStringList{"f a 5 2000 hello"} << QStringList{};
+    QTest::newRow("the last byte differs")
+        << QStringList{"f a 5 1000 hello"} << QStringList{"f a 5 1000 hellO"} << QStringList{"a"};
+    QTest::newRow("sizes differ")
+        << QStringList{"f a 5 1000 hello"} << QStringList{"f a 4 1000 hell"} << QStringList{"a"};
+    QTest::newRow("empty files are equal")
+        << QStringList{"f e 0 1000"} << QStringList{"f e 0 5000"} << QStringList{};
+    QTest::newRow("deep, one of several")
+        << QStringList{"d s", "d s/t", "f s/t/x 3 1000 abc", "f s/t/y 3 1000 abc", "f s/z 3 1000 abc"}
+        << QStringList{"d s", "d s/t", "f s/t/x 3 1000 abc", "f s/t/y 3 1000 abd", "f s/z 3 1000 abc"}
+        << QStringList{"s/t/y"};
+    QTest::newRow("unique on both sides")
+        << QStringList{"f mine 1 1000"} << QStringList{"f theirs 1 1000"} << QStringList{"mine", "theirs"};
+    QTest::newRow("links by their targets, never followed")
+        << QStringList{"f t1 1 1000 a", "f t2 1 1000 b", "l same t1", "l other t1", "l loop ."}
+        << QStringList{"f t1 1 1000 a", "f t2 1 1000 b", "l same t1", "l other t2", "l loop ."}
+        << QStringList{"other"};
+    QTest::newRow("a file against a link of its size")
+        << QStringList{"f t 2 1000 ab", "f x 2 1000 ab"} << QStringList{"f t 2 1000 ab", "l x t."} << QStringList{"x"};
+}
+
+void TestCompareWalk::contents()
+{
+    QFETCH(QStringList, active);
+    QFETCH(QStringList, passive);
+    QFETCH(QStringList, differences);
+    fixture::WorkDir dir;
+    const QByteArray a = dir.path() + "/A", b = dir.path() + "/B";
+    fixture::buildTree(a, active);
+    fixture::buildTree(b, passive);
+    QCOMPARE(contentsDifferences(a, b), differences);
+}
+
+void TestCompareWalk::contentsFaults()
+{
+    // Files past one 256 KiB chunk, differing only behind it, next to small ones: the buffers
+    // serve pairs of every size. A file that cannot be read never counts as equal.
+    fixture::WorkDir dir;
+    const QByteArray a = dir.path() + "/A", b = dir.path() + "/B";
+    fixture::buildTree(a, {"f small 3 1000 abc", "f unread 3 1000 abc", "f gone 3 1000 abc"});
+    fixture::buildTree(b, {"f small 3 1000 abc", "f unread 3 1000 abc", "f gone 3 1000 abc"});
+    QByteArray big(300001, 'x');
+    fixture::writeFile(a + "/big", big);
+    fixture::writeFile(b + "/big", big);
+    fixture::writeFile(a + "/late", big);
+    big[300000] = 'y';
+    fixture::writeFile(b + "/late", big);
+    fixture::FaultHook hook;
+    hook.rules.append({IoCall::Read, "B/unread", 0, EIO});
+    hook.rules.append({IoCall::Open, "A/gone", 0, ENOENT});
+    CoreIO io(&hook);
+    QCOMPARE(contentsDifferences(a, b, &io), (QStringList{"gone", "late", "unread"}));
 }
 
 QTEST_GUILESS_MAIN(TestCompareWalk)

@@ -1,6 +1,9 @@
 // Synchronize as the menu runs it: the dialog's options and masks, the preview and the run.
 #include "../fileops/fileopsfixture.h"
+#include "companion/htmlhelp.h"
 #include "compare/comparecmds.h"
+#include "compare/dlgcompare.h"
+#include "compare/dlgcomparefiles.h"
 #include "compare/dlgsynch.h"
 #include "compare/dlgsynchconfirm.h"
 #include "compare_fixture.h"
@@ -212,6 +215,98 @@ private Q_SLOTS:
                             plan.items, {}, 30, {});
         QTest::mouseClick(dlg.List()->viewport(), Qt::LeftButton, {}, QPoint(100, 10));
         QCOMPARE(dlg.SecondsLeft(), -1);
+    }
+
+    // The view link shows the file a step reads (the source's) or removes (the destination's);
+    // folders have none, and a preview without a viewer has no view links at all.
+    void viewLink()
+    {
+        fixture::buildTree(root() + "/A", {"f new 1 1000", "d dir", "f both 3 2000 abc"});
+        fixture::buildTree(root() + "/B", {"f orphan 1 1000", "f both 3 1000 abd"});
+        SyncOptions o;
+        o.selection = {"new", "dir", "both"};
+        o.deleteUnselectedOrphans = true;
+        const SyncPlan plan = PlanSync(root() + "/A", root() + "/B", o);
+        QList<QPair<QString, Qt::KeyboardModifiers>> viewed;
+        const auto view = [&](QWidget *, const QString &path, Qt::KeyboardModifiers m) { viewed.append({path, m}); };
+        DlgSynchConfirm dlg(m_f->frame->Opts(), QFile::decodeName(root() + "/A"), QFile::decodeName(root() + "/B"),
+                            plan.items, {}, -1, {}, view, nullptr);
+        DlgSynchConfirm without(m_f->frame->Opts(), QFile::decodeName(root() + "/A"),
+                                QFile::decodeName(root() + "/B"), plan.items, {}, -1, {});
+        CHTMLListCtrl *list = dlg.List();
+        QStringList shown;
+        for (int i = 0; i < list->GetItemCount(); ++i) {
+            QVERIFY(!without.List()->GetItemText(i).contains(QStringLiteral("<a2>")));
+            if (!list->GetItemText(i).contains(QStringLiteral("<a2>")))
+                continue;
+            Q_EMIT list->notify(HTMLLIST_LBUTTONUP, i);
+            Q_EMIT list->command(list->id() + 2);
+            shown.append(QFileInfo(viewed.last().first).dir().dirName() + u'/' + QFileInfo(viewed.last().first).fileName());
+        }
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"A/both", "A/new", "B/orphan"}));
+    }
+
+    // The preview blocks the windows it was opened over, but not a window of no owner such as the
+    // image viewer its view link opens.
+    void previewLeavesViewerFree()
+    {
+        struct BlockWatch : QObject
+        {
+            int blocked = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                blocked += e->type() == QEvent::WindowBlocked;
+                return false;
+            }
+        };
+        QWidget owner, viewer;
+        BlockWatch ownerWatch, viewerWatch;
+        owner.installEventFilter(&ownerWatch);
+        viewer.installEventFilter(&viewerWatch);
+        owner.show();
+        viewer.show();
+        DlgSynchConfirm dlg(m_f->frame->Opts(), QFile::decodeName(root()), QFile::decodeName(root()), {}, {}, -1,
+                            DlgSynchConfirm::CompareFiles{}, &owner);
+        int ownerBlocked = -1, viewerBlocked = -1;
+        QTimer::singleShot(0, &dlg, [&] {
+            ownerBlocked = ownerWatch.blocked;
+            viewerBlocked = viewerWatch.blocked;
+            dlg.reject();
+        });
+        dlg.exec(); // as the synchronization runs it
+        QCOMPARE(ownerBlocked, 1);
+        QCOMPARE(viewerBlocked, 0);
+    }
+
+    // Each dialog's Help button and F1 ask the program's help for the dialog's page; without a
+    // help service the buttons are disabled.
+    void helpButtons()
+    {
+        showBoth({"f a 1 1000"}, {}, {"a"});
+        const auto dialogs = [this] {
+            std::vector<std::pair<std::unique_ptr<QDialog>, int>> d;
+            d.emplace_back(std::make_unique<DlgCompare>(opts(), m_f->frame->Opts(), m_f->panel(0), m_f->panel(1)), 914);
+            d.emplace_back(std::make_unique<DlgCompareFiles>(opts(), m_f->frame->Opts(), QString(), QString()), 936);
+            d.emplace_back(dialog(), 915);
+            d.emplace_back(std::make_unique<DlgSynchConfirm>(m_f->frame->Opts(), QFile::decodeName(root() + "/A"),
+                                                             QFile::decodeName(root() + "/B"), QList<SyncItem>{},
+                                                             QList<QPair<QByteArray, int>>{}, -1,
+                                                             DlgSynchConfirm::CompareFiles{}),
+                           915);
+            return d;
+        };
+        for (const auto &[dlg, id] : dialogs())
+            QVERIFY2(!control<QPushButton>(dlg.get(), "help")->isEnabled(), dlg->objectName().toUtf8());
+        QList<QPair<QWidget *, int>> asked;
+        SetHelpHandler([&](QWidget *from, int helpId) { asked.append({from, helpId}); });
+        const auto noHelp = qScopeGuard([] { SetHelpHandler({}); });
+        for (const auto &[dlg, id] : dialogs()) {
+            asked.clear();
+            control<QPushButton>(dlg.get(), "help")->click();
+            QCOMPARE(asked, (QList<QPair<QWidget *, int>>{{dlg.get(), id}}));
+            QCOMPARE(HelpIdOf(dlg.get()), id);
+        }
     }
 
     void refused_data()

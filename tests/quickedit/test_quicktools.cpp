@@ -50,6 +50,11 @@ public:
         log << u"view " + QFileInfo(path).fileName();
         return true;
     }
+    bool ShowInViewer(const QString &path) override
+    {
+        log << u"show " + QFileInfo(path).fileName();
+        return true;
+    }
 };
 
 } // namespace
@@ -192,6 +197,45 @@ private Q_SLOTS:
         for (const QString &i : items)
             paths << m_dir.filePath(i);
         RunQuickViewInternal(paths, m_opts, env);
+        QCOMPARE(env.log, log);
+    }
+
+    // Quick View by path (the synchronization preview's files): the panel's checks for one file,
+    // then the viewer's path mode or the external viewer.
+    void viewPath_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("external");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("startWorks");
+        QTest::addColumn<QStringList>("log"); // %1: the folder
+        QTest::newRow("internal: path mode") << "a.txt" << false << QList<int>{} << true << QStringList{"show a.txt"};
+        QTest::newRow("external") << "a.txt" << true << QList<int>{} << true << QStringList{"start a.txt"};
+        QTest::newRow("a link: its target") << "link" << false << QList<int>{} << true << QStringList{"show a.txt"};
+        QTest::newRow("a FIFO is never opened") << "fifo" << true << QList<int>{} << true << QStringList{"2085"};
+        QTest::newRow("a folder: nothing to view") << "folder" << false << QList<int>{} << true << QStringList{"2085"};
+        QTest::newRow("a large file declined")
+            << "big.txt" << false << QList<int>{IDCANCEL} << true << QStringList{"2072 %1/big.txt 300 KB", "2085"};
+        QTest::newRow("a large file accepted")
+            << "big.txt" << true << QList<int>{IDOK} << true << QStringList{"2072 %1/big.txt 300 KB", "start big.txt"};
+        QTest::newRow("a failed start is reported once")
+            << "a.txt" << true << QList<int>{} << false << QStringList{"start a.txt", "9722 no such program"};
+    }
+    void viewPath()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, external);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, startWorks);
+        QFETCH(QStringList, log);
+        makeFiles();
+        m_opts.SetNum(AppOpts::QVConfirmLargeFile, 100);
+        FakeEnv env;
+        env.answers = answers;
+        env.startWorks = startWorks;
+        RunQuickViewPath(m_dir.filePath(item), external, m_opts, env);
+        for (QString &line : log)
+            line = line.arg(m_dir.path());
         QCOMPARE(env.log, log);
     }
 
