@@ -22,7 +22,7 @@ class ViewFrame;
 struct CompareOutcome;
 
 // The comparison commands of the main window: Compare Folders, Find Differences and Synchronize,
-// each with the built-in tool or the external program the user configured.
+// each with the built-in tool or the external program the user configured, and Resize Images.
 class CompareCmds : public CmdTarget
 {
 public:
@@ -52,6 +52,7 @@ private:
     void compareFolders(bool external);
     void compareFiles(bool external);
     void synchronize(bool external);
+    void resizeImages();
     void reportCompareOutcome(const CompareOutcome &outcome);
 
     CMainFrame &m_frame;

@@ -13,6 +13,7 @@ class QPushButton;
 namespace korv {
 
 class CHTMLListCtrl;
+class Progress;
 
 // The preview of a synchronization: one checkable line per planned step; unticking a line drops
 // the step. Conflicts are shown without a box. An auto-start countdown, when asked for, starts the
@@ -33,6 +34,7 @@ public:
     // The steps with their ticks as the user left them.
     QList<SyncItem> Items() const;
     CHTMLListCtrl *List() const { return m_list; }
+    void SetHeadline(const QString &text);
     // Seconds left before the run starts by itself; -1 when no countdown runs.
     int SecondsLeft() const { return m_countdown.isActive() ? m_left : -1; }
     void StopCountdown();
@@ -51,6 +53,7 @@ private:
     QList<SyncItem> m_items;
     CompareFiles m_compare;
     CHTMLListCtrl *m_list = nullptr;
+    QLabel *m_head = nullptr;
     QLabel *m_countdownLabel = nullptr;
     QPushButton *m_start = nullptr;
     QTimer m_countdown;
@@ -64,5 +67,12 @@ private:
 bool DoSynchDlg(QWidget *parent, FrameOpts &frame, const QString &source, const QString &destination,
                 const SyncOptions &options, int autoStartSecs, const DlgSynchConfirm::CompareFiles &compare,
                 QList<SyncItem> *confirmed);
+
+// The same for any planner (which reports to the progress window it is given): `title` heads
+// the progress and the preview, `headline` (when not empty) says above the list what is planned.
+using SyncPlanner = std::function<SyncPlan(Progress *progress)>;
+bool DoSynchPreview(QWidget *parent, FrameOpts &frame, const QString &title, const QString &headline,
+                    const QString &source, const QString &destination, const SyncPlanner &planner, int autoStartSecs,
+                    const DlgSynchConfirm::CompareFiles &compare, QList<SyncItem> *confirmed);
 
 } // namespace korv
