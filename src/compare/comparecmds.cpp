@@ -13,6 +13,7 @@
 #include "mainframe/appservices.h"
 #include "mainframe/cmdstatbar.h"
 #include "mainframe/commands.h"
+#include "mainframe/internalviewer.h"
 #include "mainframe/mainframe.h"
 #include "panel/viewframe.h"
 #include "settings/appopts.h"
@@ -262,6 +263,14 @@ void CompareCmds::resizeImages()
         return;
     }
     DlgSynchPhoto dlg(opts(), m_frame.Opts(), *a, *p, m_ops, &m_frame);
+    if (m_frame.Viewer()) {
+        CMainFrame &frame = m_frame;
+        // The image window's path mode: it shows the picture without following a panel.
+        dlg.SetViewer([&frame](const QString &path) {
+            if (InternalViewer *viewer = frame.Viewer())
+                viewer->ShowPath(path);
+        });
+    }
     if (dlg.exec() == QDialog::Accepted) {
         for (ViewFrame *panel : {a, p})
             panel->RefreshView(panel->SelectedCount() > 0);

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kListId = 1000;
 constexpr int kCompareLink = 1;
+constexpr int kViewLink = 2;
 
 QString actionText(SyncAction a)
 {
@@ -50,16 +51,19 @@ QString factsText(const FileEnumEntry &e)
     return QStringLiteral("%1, %2").arg(QLocale().formattedDataSize(e.size), time);
 }
 
-QString itemMarkup(const SyncItem &i)
+QString itemMarkup(const SyncItem &i, bool viewLink)
 {
     const bool red = i.action == SyncAction::DeleteFile || i.action == SyncAction::DeleteFolder
         || i.action == SyncAction::RestoreOlder || i.action == SyncAction::Conflict || i.action == SyncAction::Rewrite;
     const QString colour = red ? QStringLiteral("red") : QStringLiteral("green");
     QString s = QLatin1Char('<') + colour + QLatin1Char('>') + HtmlEscape(actionText(i.action)) + QStringLiteral("</")
         + colour + QStringLiteral("> ") + HtmlEscape(VisibleName(QFile::decodeName(i.relativePath)));
+    const QString view = viewLink && i.source.kind == FileKind::File
+        ? QStringLiteral(" <a2>") + HtmlEscape(DlgSynchConfirm::tr("View")) + QStringLiteral("</a2>")
+        : QString();
     QStringList facts;
     if (i.action == SyncAction::Rewrite)
-        return s + QStringLiteral("<br>") + HtmlEscape(factsText(i.source));
+        return s + QStringLiteral("<br>") + HtmlEscape(factsText(i.source)) + view;
     if (!i.source.name.isEmpty())
         facts.append(DlgSynchConfirm::tr("source: %1").arg(factsText(i.source)));
     if (!i.target.name.isEmpty())
@@ -67,7 +71,7 @@ QString itemMarkup(const SyncItem &i)
     s += QStringLiteral("<br>") + HtmlEscape(facts.join(QStringLiteral("; ")));
     if (i.source.kind == FileKind::File && i.target.kind == FileKind::File && !i.target.name.isEmpty())
         s += QStringLiteral(" <a1>") + HtmlEscape(DlgSynchConfirm::tr("Compare")) + QStringLiteral("</a1>");
-    return s;
+    return s + view;
 }
 
 QByteArray joinedPath(const QString &root, const QByteArray &rel)
@@ -80,12 +84,13 @@ QByteArray joinedPath(const QString &root, const QByteArray &rel)
 
 DlgSynchConfirm::DlgSynchConfirm(FrameOpts &frame, const QString &source, const QString &destination,
                                  QList<SyncItem> items, const QList<QPair<QByteArray, int>> &unreadable,
-                                 int autoStartSecs, CompareFiles compare, QWidget *parent)
+                                 int autoStartSecs, CompareFiles compare, QWidget *parent, ViewFile view)
     : CResizingDialog(frame, FrameOpts::DlgSynchConfirm, parent)
     , m_source(source)
     , m_destination(destination)
     , m_items(std::move(items))
     , m_compare(std::move(compare))
+    , m_view(std::move(view))
 {
     setObjectName(QStringLiteral("DlgSynchConfirm"));
     setWindowTitle(tr("Synchronize - Preview"));
@@ -108,7 +113,7 @@ DlgSynchConfirm::DlgSynchConfirm(FrameOpts &frame, const QString &source, const 
     m_list->setObjectName(QStringLiteral("list"));
     m_list->Create(kListId, HTMLLIST_STYLE_CHECKBOX | HTMLLIST_STYLE_GRIDLINES);
     for (const SyncItem &i : std::as_const(m_items))
-        m_list->InsertItem(itemMarkup(i), -1, 0, i.checked && i.action != SyncAction::Conflict);
+        m_list->InsertItem(itemMarkup(i, bool(m_view)), -1, 0, i.checked && i.action != SyncAction::Conflict);
     connect(m_list, &CHTMLListCtrl::notify, this, &DlgSynchConfirm::onNotify);
     connect(m_list, &CHTMLListCtrl::command, this, &DlgSynchConfirm::onLink);
     layout->addWidget(m_list, 1);
@@ -199,9 +204,15 @@ void DlgSynchConfirm::onNotify(int code, int index)
 void DlgSynchConfirm::onLink(int id)
 {
     StopCountdown();
-    if (id != kListId + kCompareLink || m_clicked < 0 || m_clicked >= m_items.size() || !m_compare)
+    if (m_clicked < 0 || m_clicked >= m_items.size())
         return;
     const SyncItem &i = m_items[m_clicked];
+    if (id == kListId + kViewLink && m_view) {
+        m_view(QFile::decodeName(joinedPath(m_source, i.relativePath)));
+        return;
+    }
+    if (id != kListId + kCompareLink || !m_compare)
+        return;
     m_compare(this, QFile::decodeName(joinedPath(m_source, i.relativePath)),
               QFile::decodeName(joinedPath(m_destination, i.relativePath)));
 }
@@ -219,7 +230,8 @@ bool DoSynchDlg(QWidget *parent, FrameOpts &frame, const QString &source, const 
 
 bool DoSynchPreview(QWidget *parent, FrameOpts &frame, const QString &title, const QString &headline,
                     const QString &source, const QString &destination, const SyncPlanner &planner, int autoStartSecs,
-                    const DlgSynchConfirm::CompareFiles &compare, QList<SyncItem> *confirmed)
+                    const DlgSynchConfirm::CompareFiles &compare, QList<SyncItem> *confirmed,
+                    const DlgSynchConfirm::ViewFile &view)
 {
     SyncPlan plan;
     {
@@ -237,7 +249,7 @@ bool DoSynchPreview(QWidget *parent, FrameOpts &frame, const QString &title, con
         Msg(parent, kMsgNothingToDo, MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    DlgSynchConfirm dlg(frame, source, destination, plan.items, plan.unreadable, autoStartSecs, compare, parent);
+    DlgSynchConfirm dlg(frame, source, destination, plan.items, plan.unreadable, autoStartSecs, compare, parent, view);
     dlg.setWindowTitle(DlgSynchConfirm::tr("%1 - Preview").arg(title));
     if (!headline.isEmpty())
         dlg.SetHeadline(headline);

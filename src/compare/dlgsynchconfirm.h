@@ -25,16 +25,20 @@ class DlgSynchConfirm : public CResizingDialog
 public:
     // `compare` opens Find Differences on two files over a parent window.
     using CompareFiles = std::function<void(QWidget *parent, const QString &file1, const QString &file2)>;
+    // `view` shows a file (a picture) where the user can look at it; with one, every step that has
+    // a source file offers a View link.
+    using ViewFile = std::function<void(const QString &file)>;
 
     DlgSynchConfirm(FrameOpts &frame, const QString &source, const QString &destination, QList<SyncItem> items,
                     const QList<QPair<QByteArray, int>> &unreadable, int autoStartSecs, CompareFiles compare,
-                    QWidget *parent = nullptr);
+                    QWidget *parent = nullptr, ViewFile view = {});
     ~DlgSynchConfirm() override;
 
     // The steps with their ticks as the user left them.
     QList<SyncItem> Items() const;
     CHTMLListCtrl *List() const { return m_list; }
     void SetHeadline(const QString &text);
+
     // Seconds left before the run starts by itself; -1 when no countdown runs.
     int SecondsLeft() const { return m_countdown.isActive() ? m_left : -1; }
     void StopCountdown();
@@ -52,6 +56,7 @@ private:
     QString m_destination;
     QList<SyncItem> m_items;
     CompareFiles m_compare;
+    ViewFile m_view;
     CHTMLListCtrl *m_list = nullptr;
     QLabel *m_head = nullptr;
     QLabel *m_countdownLabel = nullptr;
@@ -73,6 +78,7 @@ bool DoSynchDlg(QWidget *parent, FrameOpts &frame, const QString &source, const 
 using SyncPlanner = std::function<SyncPlan(Progress *progress)>;
 bool DoSynchPreview(QWidget *parent, FrameOpts &frame, const QString &title, const QString &headline,
                     const QString &source, const QString &destination, const SyncPlanner &planner, int autoStartSecs,
-                    const DlgSynchConfirm::CompareFiles &compare, QList<SyncItem> *confirmed);
+                    const DlgSynchConfirm::CompareFiles &compare, QList<SyncItem> *confirmed,
+                    const DlgSynchConfirm::ViewFile &view = {});
 
 } // namespace korv

@@ -322,7 +322,7 @@ bool DlgSynchPhoto::previewAndStart()
     };
     const int autoStart = m_autoStart->isChecked() ? m_autoSecs->value() : -1;
     QList<SyncItem> items;
-    if (!DoSynchPreview(this, m_frame, windowTitle(), headline, source, dest, planner, autoStart, compare, &items))
+    if (!DoSynchPreview(this, m_frame, windowTitle(), headline, source, dest, planner, autoStart, compare, &items, m_viewer))
         return false; // the dialog stays open, its options stored
     // Originals are replaced for good: asked every time, a countdown that started the run included.
     if (photo.inPlace && MsgEx(this, kMsgInPlaceWarning, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)

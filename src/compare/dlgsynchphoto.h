@@ -41,6 +41,8 @@ public:
     // Test seam: receives the request instead of the worker.
     using Starter = std::function<void(std::unique_ptr<FileOpData> request)>;
     void SetStarter(Starter starter) { m_starter = std::move(starter); }
+    // Shows a picture of the preview (none: the preview offers no View link).
+    void SetViewer(std::function<void(const QString &path)> viewer) { m_viewer = std::move(viewer); }
 
     void accept() override;
 
@@ -77,6 +79,7 @@ private:
     QLineEdit *m_selection = nullptr;
     QPushButton *m_preview = nullptr;
     Starter m_starter;
+    std::function<void(const QString &path)> m_viewer;
     bool m_started = false;
 };
 

@@ -175,11 +175,13 @@ private Q_SLOTS:
         control<QSpinBox>(dlg.get(), "c1345")->setValue(4);
         std::unique_ptr<FileOpData> request;
         dlg->SetStarter([&](std::unique_ptr<FileOpData> r) { request = std::move(r); });
+        dlg->SetViewer([](const QString &) {});
         QStringList previewed;
         onModal([&](QWidget *confirm) {
             auto *c = qobject_cast<DlgSynchConfirm *>(confirm);
             QVERIFY(c);
             QCOMPARE(c->windowTitle(), QStringLiteral("Resize Images - Preview"));
+            QVERIFY(c->List()->GetItemText(0).endsWith(QStringLiteral(" <a2>View</a2>")));
             for (int i = 0; i < c->List()->GetItemCount(); ++i)
                 previewed.append(c->List()->GetItemText(i).section(QStringLiteral("<br>"), 0, 0));
             c->accept();
