@@ -239,13 +239,18 @@ void CompareCmds::synchronize(bool external)
     if (!ConfirmSameFolders(&m_frame, activePath, passivePath, QStringLiteral("synchronize")))
         return;
     DlgSynch dlg(opts(), m_frame.Opts(), *a, *p, m_ops, &m_frame);
+    runSyncDialog(dlg, [&dlg] { return dlg.StartedOperation(); }, a, p);
+}
+
+void CompareCmds::runSyncDialog(QDialog &dlg, const std::function<bool()> &started, ViewFrame *a, ViewFrame *p)
+{
     if (dlg.exec() == QDialog::Accepted) {
         for (ViewFrame *panel : {a, p})
             panel->RefreshView(panel->SelectedCount() > 0);
         if (m_frame.StatBar())
             m_frame.StatBar()->UpdateIndicators();
     }
-    if (!dlg.StartedOperation() && m_ops)
+    if (!started() && m_ops)
         m_ops->FileOpRefresh();
 }
 
@@ -271,14 +276,7 @@ void CompareCmds::resizeImages()
                 viewer->ShowPath(path);
         });
     }
-    if (dlg.exec() == QDialog::Accepted) {
-        for (ViewFrame *panel : {a, p})
-            panel->RefreshView(panel->SelectedCount() > 0);
-        if (m_frame.StatBar())
-            m_frame.StatBar()->UpdateIndicators();
-    }
-    if (!dlg.StartedOperation() && m_ops)
-        m_ops->FileOpRefresh();
+    runSyncDialog(dlg, [&dlg] { return dlg.StartedOperation(); }, a, p);
 }
 
 } // namespace korv

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace korv {
@@ -53,6 +54,8 @@ private:
     void compareFiles(bool external);
     void synchronize(bool external);
     void resizeImages();
+    // Runs a synchronization dialog; `started` says afterwards whether it handed a run over.
+    void runSyncDialog(QDialog &dlg, const std::function<bool()> &started, ViewFrame *a, ViewFrame *p);
     void reportCompareOutcome(const CompareOutcome &outcome);
 
     CMainFrame &m_frame;

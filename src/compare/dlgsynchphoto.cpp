@@ -189,16 +189,7 @@ DlgSynchPhoto::DlgSynchPhoto(AppOpts &opts, FrameOpts &frame, ViewFrame &active,
     top->addWidget(buttons);
     setMinimumWidth(560);
 
-    const ShellDataObject selection = active.Selection(1);
-    if (selection.count() == 1) {
-        m_selectionLabel->setText(selection.at(0)->isFolder() ? tr("Folder:") : tr("File:"));
-        m_selection->setText(VisibleName(selection.at(0)->displayName()));
-    } else if (selection.count() > 1) {
-        m_selection->setText(tr("%1 objects").arg(selection.count()));
-    } else {
-        m_selection->setText(tr("Nothing selected!"));
-        m_preview->setEnabled(false);
-    }
+    ShowSelectionLine(active, m_selectionLabel, m_selection, m_preview);
 
     m_inPlace->setChecked(!m_choosable || m_opts.opts4().IsOn(AppOpts4::ResizeInPlace));
     m_inPlace->setEnabled(m_choosable);
@@ -328,17 +319,10 @@ bool DlgSynchPhoto::previewAndStart()
     if (photo.inPlace && MsgEx(this, kMsgInPlaceWarning, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         return false;
     m_passive.ClearSelection();
-    auto request = std::make_unique<FileOpData>();
-    request->operation = FileOp::Synchronize;
-    request->owner = &m_active.View();
-    request->verb = QStringLiteral("synchronize");
-    request->sourceSpec = source;
-    request->destFolder = QFile::encodeName(dest);
-    request->previewValue = 0;
+    std::unique_ptr<FileOpData> request = NewSyncRequest(m_active, source, dest, std::move(items));
+    // Either flag sends the run to the picture engine.
     request->imageFlag1 = photo.rotate ? 1 : 0;
     request->imageFlag2 = photo.reduce ? 1 : 0;
-    request->sync = std::make_shared<SyncJobData>();
-    request->sync->items = std::move(items);
     request->sync->photo = photo;
     if (m_starter) {
         m_starter(std::move(request));

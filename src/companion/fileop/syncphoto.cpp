@@ -127,6 +127,9 @@ public:
 
     void finish(FileOpJob &job, SyncRunResult &result) override
     {
+        // A run that ends early leaves the steps that have not started alone.
+        if (m_stop || job.cancelled())
+            m_cancel.store(true);
         while (!m_pending.empty())
             collect(job, true);
         result.done -= m_notDone;

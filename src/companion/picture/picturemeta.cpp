@@ -7,9 +7,30 @@
 
 #include "companion/picture/picturesave.h"
 
+#include <mutex>
+
 namespace korv {
 
 namespace {
+
+// The XMP toolkit under exiv2 keeps global state: it is set up once, and told how to lock it,
+// before pictures are rewritten on several threads at once.
+std::mutex g_xmpMutex;
+
+void lockXmp(void *data, bool lock)
+{
+    auto *m = static_cast<std::mutex *>(data);
+    if (lock)
+        m->lock();
+    else
+        m->unlock();
+}
+
+void initXmp()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Exiv2::XmpParser::initialize(lockXmp, &g_xmpMutex); });
+}
 
 QByteArray bytesOf(Exiv2::BasicIo &io)
 {
@@ -26,6 +47,7 @@ QByteArray bytesOf(Exiv2::BasicIo &io)
 std::optional<QByteArray> CarryJpegMetadata(const QByteArray &source, const QByteArray &target, QSize size, QString *error,
                                             bool upright)
 {
+    initXmp();
     try {
         Exiv2::Image::AutoPtr from = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(source.constData()), long(source.size()));
         from->readMetadata();
