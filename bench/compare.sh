@@ -222,14 +222,16 @@ if want resize; then
 # 100 photo-like 12-Mpixel JPEGs (every third tagged to stand upright) reduced to 1024 pixels on
 # the longer side: mogrify on a fresh copy of them, against the resize engine writing into a new
 # folder. The copy for mogrify is made before its clock starts.
-"$bench" mkjpegs jpegs 100 4000 3000 >/dev/null
+# RESIZE_COUNT (default 100) takes fewer photos on a busy machine.
+n=${RESIZE_COUNT:-100}
+"$bench" mkjpegs jpegs "$n" 4000 3000 >/dev/null
 std=(); ours=()
 for i in $(seq 1 "$runs"); do
   rm -rf mog kout; cp -r jpegs mog; tar cf - jpegs mog >/dev/null; settle
   read a b < <(pair "$i" "rm -rf mog" mogrify -resize 1024x1024 mog/*.jpg -- "rm -rf kout" "$bench" resize jpegs kout 1024)
   std+=("$a"); ours+=("$b")
 done
-row "resize 100 JPEGs of 12 Mpx (mogrify)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
+row "resize $n JPEGs of 12 Mpx (mogrify)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
 fi
 
 cd /; rm -rf "$work"
