@@ -99,7 +99,7 @@ QByteArray withOrientation(const QByteArray &jpeg, int tag)
 {
     QByteArray tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18);
     tiff += char(tag);
-    tiff += QByteArray("\0\0\0\0\0\0", 6);
+    tiff += QByteArray("\0\0\0\0\0\0\0", 7); // the rest of the value, and no next IFD
     const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
     QByteArray segment("\xFF\xE1", 2);
     const quint16 length = qToBigEndian<quint16>(quint16(body.size() + 2));

@@ -9,7 +9,7 @@
 # (default: "big tree delete trash move"; "split merge" compare with split and cat; "edit" adds
 # the editor; "compare contents diff" time the folder and file comparisons against rsync, diff -rq
 # and cmp, "syncplan" prints the synchronization planner's time on the same trees, and "find" times
-# the finder window against grep -rl and find -name).
+# the finder window against grep -rl and find -name; "resize" times Resize Images against mogrify).
 set -euo pipefail
 bench=$(realpath "$1")
 work=${2:-/tmp/korv-bench}
@@ -216,6 +216,22 @@ if want find; then
 "$bench" find --names nametree '*.txt' "$runs"
 "$bench" mkhittree hittree needleword 1000000
 "$bench" find hittree needleword 1
+fi
+
+if want resize; then
+# 100 photo-like 12-Mpixel JPEGs (every third tagged to stand upright) reduced to 1024 pixels on
+# the longer side: mogrify on a fresh copy of them, against the resize engine writing into a new
+# folder. The copy for mogrify is made before its clock starts.
+# RESIZE_COUNT (default 100) takes fewer photos on a busy machine.
+n=${RESIZE_COUNT:-100}
+"$bench" mkjpegs jpegs "$n" 4000 3000 >/dev/null
+std=(); ours=()
+for i in $(seq 1 "$runs"); do
+  rm -rf mog kout; cp -r jpegs mog; tar cf - jpegs mog >/dev/null; settle
+  read a b < <(pair "$i" "rm -rf mog" mogrify -resize 1024x1024 mog/*.jpg -- "rm -rf kout" "$bench" resize jpegs kout 1024)
+  std+=("$a"); ours+=("$b")
+done
+row "resize $n JPEGs of 12 Mpx (mogrify)" "$(median "${std[@]}")" "$(median "${ours[@]}")"
 fi
 
 cd /; rm -rf "$work"

@@ -3,7 +3,8 @@
 // it under xvfb-run). STATE: compare (the Compare Folders dialog), selected (both panels after the
 // comparison), files (Find Differences on the first file of each folder), synch (Synchronize with
 // masks), combo (a mask prompt), preview (the preview with its countdown), view (the preview with
-// its first file shown by its view link in the image preview's path mode).
+// its first file shown by its view link in the image preview's path mode), resize and resizeinplace
+// (Resize Images making copies, and in place), resizepreview (the preview of pictures made over).
 #include "bench_app.h"
 
 #include "mainframe/dlgcombo.h"
@@ -14,6 +15,7 @@
 #include "compare/dlgsynch.h"
 #include "compare/dlgsynchconfirm.h"
 #include "companion/htmlhelp.h"
+#include "compare/dlgsynchphoto.h"
 #include "fileops/fileops.h"
 #include "htmlctrl/htmllistctrl.h"
 #include "imageview/imageview.h"
@@ -95,6 +97,26 @@ int main(int argc, char **argv)
                 prompt->SetText(opts.Str(AppOpts::SyncInclFiles));
                 prompt->show();
             }
+        } else if (state == QLatin1String("resize") || state == QLatin1String("resizeinplace")) {
+            opts.opts4().Set(BoolOpts::Mask(AppOpts4::ResizeInPlace), state == QLatin1String("resizeinplace"));
+            opts.opts4().Set(BoolOpts::Mask(AppOpts4::ResizeRotateByExif), true);
+            opts.opts4().Set(BoolOpts::Mask(AppOpts4::ResizeReduceLarger), true);
+            opts.opts3().Set(BoolOpts::Mask(AppOpts3::ResizeDeleteOrphans), true);
+            opts.SetNum(AppOpts::SyncPhotoPixels, 1024);
+            panels[0]->View().selectAll();
+            (new DlgSynchPhoto(opts, frame.Opts(), *panels[0], *panels[1], fileOps, &frame))->show();
+        } else if (state == QLatin1String("resizepreview")) {
+            FileEnum top;
+            top.Read(QFile::encodeName(dirs[0]));
+            QList<QByteArray> names;
+            for (const FileEnumEntry &e : top.entries())
+                names.append(e.name);
+            const PhotoOptions photo{true, true, 1024, true};
+            const SyncPlan plan = PlanPhotosInPlace(QFile::encodeName(dirs[0]), names, QStringLiteral("*.jpg"), photo);
+            auto *dlg = new DlgSynchConfirm(frame.Opts(), dirs[0], dirs[0], plan.items, plan.unreadable, -1, {}, &frame);
+            dlg->setWindowTitle(QStringLiteral("Resize Images - Preview"));
+            dlg->SetHeadline(QStringLiteral("These images in %1 are made over in place: untick what is not to be done.").arg(dirs[0]));
+            dlg->show();
         } else if (state == QLatin1String("preview") || state == QLatin1String("view")) {
             SyncOptions o;
             o.restoreOlder = true;

@@ -22,6 +22,7 @@
 //                                            against a bare decode at the window's size; the step
 //                                            to a neighbour decoded ahead
 //   korvane-bench mkjpegs DIR N W H          N photo-like JPEGs of W x H, every third tagged upright
+//   korvane-bench resize DIR OUT [PIXELS]    the JPEGs of DIR reduced into OUT by the resize engine
 //   korvane-bench tree DIR [RUNS]            the folder bar expanding DIR, against ls -l
 //   korvane-bench mkdirs DIR N               N empty subfolders, for "tree"
 //   korvane-bench compare [--contents] A B   every difference of two trees, by time and size or
@@ -39,6 +40,7 @@
 #include "bench_compare.h"
 #include "bench_edit.h"
 #include "bench_preview.h"
+#include "bench_resize.h"
 #include "bench_find.h"
 #include "bench_list.h"
 #include "bench_panel.h"
@@ -74,7 +76,7 @@ int usage()
                "       korvane-bench stall DIR [FILES] [RUNS]\n"
                "       korvane-bench split FILE DIR [BYTES] | merge FILE.001 DIR | listtext DIR FILE [RUNS]\n"
                "       korvane-bench edit FILE [RUNS] | mktext FILE MIB [line]\n"
-               "       korvane-bench preview FILE [RUNS] | mkjpegs DIR N W H\n"
+               "       korvane-bench preview FILE [RUNS] | mkjpegs DIR N W H | resize DIR OUT [PIXELS]\n"
                "       korvane-bench tree DIR [RUNS] | mkdirs DIR N\n"
                "       korvane-bench compare [--contents] A B | diff F1 F2 | syncplan SOURCE DEST\n"
                "       korvane-bench find [--names] [--ignore-case] DIR WORD|MASK [RUNS]\n"
@@ -172,6 +174,8 @@ int main(int argc, char **argv)
         return benchPreview(argc, argv);
     if (cmd == "mkjpegs")
         return makeJpegs(argc, argv);
+    if (cmd == "resize")
+        return benchResize(argc, argv);
     if (cmd == "find")
         return benchFind(argc, argv);
     if (cmd == "mkfindtree")

@@ -6,6 +6,7 @@
 #include "compare/dlgcompare.h"
 #include "compare/dlgcomparefiles.h"
 #include "compare/dlgsynch.h"
+#include "compare/dlgsynchphoto.h"
 #include "companion/fileop/fileservices.h"
 #include "fileops/fileops.h"
 #include "compare/strids.h"
@@ -61,12 +62,18 @@ AppOpts &CompareCmds::opts() const
 
 bool CompareCmds::OnUpdateCommand(int id, CmdState &)
 {
+    if (id == cmd::ResizeImages)
+        return true;
     const std::optional<ToolRun> run = ResolveToolCommand(id, false, Qt::NoModifier);
     return run && (run->tool == Tool::CompareFolders || run->tool == Tool::CompareFiles || run->tool == Tool::Synchronize);
 }
 
 bool CompareCmds::OnCommand(int id)
 {
+    if (id == cmd::ResizeImages) {
+        resizeImages();
+        return true;
+    }
     for (const Tool tool : {Tool::CompareFolders, Tool::CompareFiles, Tool::Synchronize}) {
         const std::optional<ToolRun> run = ResolveToolCommand(id, ExternalPreferred(tool, opts()), m_modifiers());
         if (!run || run->tool != tool)
@@ -232,14 +239,37 @@ void CompareCmds::synchronize(bool external)
         return;
     DlgSynch dlg(opts(), m_frame.Opts(), *a, *p, m_ops, &m_frame);
     dlg.SetViewFile(m_view);
+    runSyncDialog(dlg, [&dlg] { return dlg.StartedOperation(); }, a, p);
+}
+
+void CompareCmds::runSyncDialog(QDialog &dlg, const std::function<bool()> &started, ViewFrame *a, ViewFrame *p)
+{
     if (dlg.exec() == QDialog::Accepted) {
         for (ViewFrame *panel : {a, p})
             panel->RefreshView(panel->SelectedCount() > 0);
         if (m_frame.StatBar())
             m_frame.StatBar()->UpdateIndicators();
     }
-    if (!dlg.StartedOperation() && m_ops)
+    if (!started() && m_ops)
         m_ops->FileOpRefresh();
+}
+
+void CompareCmds::resizeImages()
+{
+    ViewFrame *a = active();
+    ViewFrame *p = passive();
+    if (!a || !p)
+        return;
+    if (!ConfirmFilters(&m_frame, a, p))
+        return;
+    // Without a folder of its own the active side has no pictures to take.
+    if (!a->IsFileSystem() || a->CurrentPath().isEmpty()) {
+        Msg(&m_frame, IDS_CMP_VIRTUAL_SOURCE, MB_OK | MB_ICONERROR);
+        return;
+    }
+    DlgSynchPhoto dlg(opts(), m_frame.Opts(), *a, *p, m_ops, &m_frame);
+    dlg.SetViewFile(m_view);
+    runSyncDialog(dlg, [&dlg] { return dlg.StartedOperation(); }, a, p);
 }
 
 } // namespace korv

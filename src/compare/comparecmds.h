@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace korv {
@@ -23,7 +24,7 @@ class ViewFrame;
 struct CompareOutcome;
 
 // The comparison commands of the main window: Compare Folders, Find Differences and Synchronize,
-// each with the built-in tool or the external program the user configured.
+// each with the built-in tool or the external program the user configured, and Resize Images.
 class CompareCmds : public CmdTarget
 {
 public:
@@ -55,6 +56,9 @@ private:
     void compareFolders(bool external);
     void compareFiles(bool external);
     void synchronize(bool external);
+    void resizeImages();
+    // Runs a synchronization dialog; `started` says afterwards whether it handed a run over.
+    void runSyncDialog(QDialog &dlg, const std::function<bool()> &started, ViewFrame *a, ViewFrame *p);
     void reportCompareOutcome(const CompareOutcome &outcome);
 
     CMainFrame &m_frame;

@@ -4,8 +4,15 @@
 #include "companion/htmlhelp.h"
 #include "companion/msgbox.h"
 #include "compare/strids.h"
+#include "companion/fileop/fileopdata.h"
+#include "companion/fileop/syncrun.h"
+#include "companion/visiblename.h"
 #include "panel/viewframe.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace korv {
@@ -38,6 +45,36 @@ QPushButton *MakeHelpButton(QWidget *dialog, int helpId)
     help->setEnabled(HasHelp());
     QObject::connect(help, &QPushButton::clicked, dialog, [dialog, helpId] { CSHtmlHelp(dialog, helpId); });
     return help;
+}
+
+void ShowSelectionLine(const ViewFrame &active, QLabel *label, QLineEdit *line, QPushButton *preview)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("DlgSynch", text); };
+    const ShellDataObject selection = active.Selection(1);
+    if (selection.count() == 1) {
+        label->setText(selection.at(0)->isFolder() ? tr("Folder:") : tr("File:"));
+        line->setText(VisibleName(selection.at(0)->displayName()));
+    } else if (selection.count() > 1) {
+        line->setText(tr("%1 objects").arg(selection.count()));
+    } else {
+        line->setText(tr("Nothing selected!"));
+        preview->setEnabled(false);
+    }
+}
+
+std::unique_ptr<FileOpData> NewSyncRequest(ViewFrame &active, const QString &source, const QString &dest,
+                                           QList<SyncItem> items)
+{
+    auto request = std::make_unique<FileOpData>();
+    request->operation = FileOp::Synchronize;
+    request->owner = &active.View();
+    request->verb = QStringLiteral("synchronize");
+    request->sourceSpec = source;
+    request->destFolder = QFile::encodeName(dest);
+    request->previewValue = 0;
+    request->sync = std::make_shared<SyncJobData>();
+    request->sync->items = std::move(items);
+    return request;
 }
 
 QString RemoveWhiteSpacesAndQuotes(const QString &text)

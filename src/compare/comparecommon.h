@@ -1,9 +1,15 @@
 #pragma once
 
+#include "companion/fileop/syncplan.h"
+
 #include <QString>
 
 #include <functional>
 
+#include <memory>
+
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -11,6 +17,7 @@ namespace korv {
 
 class AppOpts;
 class ViewFrame;
+struct FileOpData;
 
 // The text of a folder field: its path, with the file system's type in brackets when known.
 QString FolderFieldText(const QString &path);
@@ -31,6 +38,15 @@ QPushButton *MakeHelpButton(QWidget *dialog, int helpId);
 
 // A typed path without the blanks and quotes round it.
 QString RemoveWhiteSpacesAndQuotes(const QString &text);
+
+// The selection line of the synchronization dialogs: "File:" or "Folder:" and the name, "%d
+// objects", or "Nothing selected!" with `preview` disabled.
+void ShowSelectionLine(const ViewFrame &active, QLabel *label, QLineEdit *line, QPushButton *preview);
+
+// A synchronization request (operation 7) from the active panel's folder `source` into `dest`
+// with the confirmed steps.
+std::unique_ptr<FileOpData> NewSyncRequest(ViewFrame &active, const QString &source, const QString &dest,
+                                           QList<SyncItem> items);
 
 // The seconds of "Ignore time differences less than", as stored: at most 9.
 int ClampToleranceSecs(qint64 value);

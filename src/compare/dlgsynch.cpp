@@ -186,17 +186,7 @@ DlgSynch::DlgSynch(AppOpts &opts, FrameOpts &frame, ViewFrame &active, ViewFrame
     top->addWidget(buttons);
     setMinimumWidth(560);
 
-    // The selection line.
-    const ShellDataObject selection = active.Selection(1);
-    if (selection.count() == 1) {
-        m_selectionLabel->setText(selection.at(0)->isFolder() ? tr("Folder:") : tr("File:"));
-        m_selection->setText(VisibleName(selection.at(0)->displayName()));
-    } else if (selection.count() > 1) {
-        m_selection->setText(tr("%1 objects").arg(selection.count()));
-    } else {
-        m_selection->setText(tr("Nothing selected!"));
-        m_preview->setEnabled(false);
-    }
+    ShowSelectionLine(active, m_selectionLabel, m_selection, m_preview);
 
     ApplyOneTimeDefaults(m_opts);
     reload();
@@ -323,15 +313,7 @@ void DlgSynch::accept()
     if (!DoSynchDlg(this, m_frame, source, dest, o, autoStart, compare, &items, m_view))
         return; // the dialog stays open, its options stored
     m_passive.ClearSelection();
-    auto request = std::make_unique<FileOpData>();
-    request->operation = FileOp::Synchronize;
-    request->owner = &m_active.View();
-    request->verb = QStringLiteral("synchronize");
-    request->sourceSpec = source;
-    request->destFolder = QFile::encodeName(dest);
-    request->previewValue = 0;
-    request->sync = std::make_shared<SyncJobData>();
-    request->sync->items = std::move(items);
+    std::unique_ptr<FileOpData> request = NewSyncRequest(m_active, source, dest, std::move(items));
     if (m_ops) {
         m_ops->StartOperation(std::move(request));
         m_started = true;

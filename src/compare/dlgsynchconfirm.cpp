@@ -39,6 +39,7 @@ QString actionText(SyncAction a)
     case SyncAction::DeleteFile: return DlgSynchConfirm::tr("Delete orphan");
     case SyncAction::DeleteFolder: return DlgSynchConfirm::tr("Delete orphan folder");
     case SyncAction::Conflict: return DlgSynchConfirm::tr("Conflict: a folder against a file, left as it is");
+    case SyncAction::Rewrite: return DlgSynchConfirm::tr("Rewrite in place");
     }
     return {};
 }
@@ -54,11 +55,16 @@ QString factsText(const FileEnumEntry &e)
 QString itemMarkup(const SyncItem &i, bool viewable)
 {
     const bool red = i.action == SyncAction::DeleteFile || i.action == SyncAction::DeleteFolder
-        || i.action == SyncAction::RestoreOlder || i.action == SyncAction::Conflict;
+        || i.action == SyncAction::RestoreOlder || i.action == SyncAction::Conflict || i.action == SyncAction::Rewrite;
     const QString colour = red ? QStringLiteral("red") : QStringLiteral("green");
     QString s = QLatin1Char('<') + colour + QLatin1Char('>') + HtmlEscape(actionText(i.action)) + QStringLiteral("</")
         + colour + QStringLiteral("> ") + HtmlEscape(VisibleName(QFile::decodeName(i.relativePath)));
+    const QString view = viewable
+        ? QStringLiteral(" <a2>") + HtmlEscape(DlgSynchConfirm::tr("View")) + QStringLiteral("</a2>")
+        : QString();
     QStringList facts;
+    if (i.action == SyncAction::Rewrite)
+        return s + QStringLiteral("<br>") + HtmlEscape(factsText(i.source)) + view;
     if (!i.source.name.isEmpty())
         facts.append(DlgSynchConfirm::tr("source: %1").arg(factsText(i.source)));
     if (!i.target.name.isEmpty())
@@ -66,9 +72,7 @@ QString itemMarkup(const SyncItem &i, bool viewable)
     s += QStringLiteral("<br>") + HtmlEscape(facts.join(QStringLiteral("; ")));
     if (i.source.kind == FileKind::File && i.target.kind == FileKind::File && !i.target.name.isEmpty())
         s += QStringLiteral(" <a1>") + HtmlEscape(DlgSynchConfirm::tr("Compare")) + QStringLiteral("</a1>");
-    if (viewable)
-        s += QStringLiteral(" <a2>") + HtmlEscape(DlgSynchConfirm::tr("View")) + QStringLiteral("</a2>");
-    return s;
+    return s + view;
 }
 
 bool isFile(const FileEnumEntry &e)
@@ -107,11 +111,12 @@ DlgSynchConfirm::DlgSynchConfirm(FrameOpts &frame, const QString &source, const 
     // shown in has no owner and must still take input while the preview is up.
     setWindowModality(Qt::WindowModal);
     setWindowTitle(tr("Synchronize - Preview"));
-    auto *head = new QLabel(tr("Make %1 like %2: untick what is not to be done.")
+    m_head = new QLabel(tr("Make %1 like %2: untick what is not to be done.")
                                 .arg(VisibleName(destination), VisibleName(source)), this);
-    head->setWordWrap(true);
+    m_head->setObjectName(QStringLiteral("head"));
+    m_head->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(head);
+    layout->addWidget(m_head);
     if (!unreadable.isEmpty()) {
         QStringList names;
         for (const auto &u : unreadable)
@@ -165,6 +170,11 @@ QList<SyncItem> DlgSynchConfirm::Items() const
     for (int i = 0; i < out.size(); ++i)
         out[i].checked = out[i].action != SyncAction::Conflict && m_list->GetCheck(i);
     return out;
+}
+
+void DlgSynchConfirm::SetHeadline(const QString &text)
+{
+    m_head->setText(text);
 }
 
 void DlgSynchConfirm::StopCountdown()
@@ -239,13 +249,25 @@ bool DoSynchDlg(QWidget *parent, FrameOpts &frame, const QString &source, const 
                 const SyncOptions &options, int autoStartSecs, const DlgSynchConfirm::CompareFiles &compare,
                 QList<SyncItem> *confirmed, const DlgSynchConfirm::ViewFile &view)
 {
+    const SyncPlanner planner = [&](Progress *progress) {
+        return PlanSync(QFile::encodeName(source), QFile::encodeName(destination), options, progress);
+    };
+    return DoSynchPreview(parent, frame, DlgSynchConfirm::tr("Synchronize"), QString(), source, destination, planner,
+                          autoStartSecs, compare, confirmed);
+}
+
+bool DoSynchPreview(QWidget *parent, FrameOpts &frame, const QString &title, const QString &headline,
+                    const QString &source, const QString &destination, const SyncPlanner &planner, int autoStartSecs,
+                    const DlgSynchConfirm::CompareFiles &compare, QList<SyncItem> *confirmed,
+                    const DlgSynchConfirm::ViewFile &view)
+{
     SyncPlan plan;
     {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         Progress progress;
-        progress.open(parent, DlgSynchConfirm::tr("Synchronize"), 3000);
+        progress.open(parent, title, 3000);
         progress.setLine(0, DlgSynchConfirm::tr("Planning..."));
-        plan = PlanSync(QFile::encodeName(source), QFile::encodeName(destination), options, &progress);
+        plan = planner(&progress);
         progress.close();
         QGuiApplication::restoreOverrideCursor();
     }
@@ -256,6 +278,9 @@ bool DoSynchDlg(QWidget *parent, FrameOpts &frame, const QString &source, const 
         return false;
     }
     DlgSynchConfirm dlg(frame, source, destination, plan.items, plan.unreadable, autoStartSecs, compare, view, parent);
+    dlg.setWindowTitle(DlgSynchConfirm::tr("%1 - Preview").arg(title));
+    if (!headline.isEmpty())
+        dlg.SetHeadline(headline);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     *confirmed = dlg.Items();

@@ -14,6 +14,7 @@ class QPushButton;
 namespace korv {
 
 class CHTMLListCtrl;
+class Progress;
 
 // The preview of a synchronization: one checkable line per planned step; unticking a line drops
 // the step. Conflicts are shown without a box. An auto-start countdown, when asked for, starts the
@@ -40,6 +41,8 @@ public:
     // The steps with their ticks as the user left them.
     QList<SyncItem> Items() const;
     CHTMLListCtrl *List() const { return m_list; }
+    void SetHeadline(const QString &text);
+
     // Seconds left before the run starts by itself; -1 when no countdown runs.
     int SecondsLeft() const { return m_countdown.isActive() ? m_left : -1; }
     void StopCountdown();
@@ -61,6 +64,7 @@ private:
     CompareFiles m_compare;
     ViewFile m_view;
     CHTMLListCtrl *m_list = nullptr;
+    QLabel *m_head = nullptr;
     QLabel *m_countdownLabel = nullptr;
     QPushButton *m_start = nullptr;
     QTimer m_countdown;
@@ -74,5 +78,13 @@ private:
 bool DoSynchDlg(QWidget *parent, FrameOpts &frame, const QString &source, const QString &destination,
                 const SyncOptions &options, int autoStartSecs, const DlgSynchConfirm::CompareFiles &compare,
                 QList<SyncItem> *confirmed, const DlgSynchConfirm::ViewFile &view = {});
+
+// The same for any planner (which reports to the progress window it is given): `title` heads
+// the progress and the preview, `headline` (when not empty) says above the list what is planned.
+using SyncPlanner = std::function<SyncPlan(Progress *progress)>;
+bool DoSynchPreview(QWidget *parent, FrameOpts &frame, const QString &title, const QString &headline,
+                    const QString &source, const QString &destination, const SyncPlanner &planner, int autoStartSecs,
+                    const DlgSynchConfirm::CompareFiles &compare, QList<SyncItem> *confirmed,
+                    const DlgSynchConfirm::ViewFile &view = {});
 
 } // namespace korv

@@ -1,6 +1,7 @@
 #include "fileops/fileopwork.h"
 
 #include "companion/fileop/fileop.h"
+#include "companion/fileop/syncphoto.h"
 #include "companion/fileop/syncrun.h"
 #include "fileops/fileops.h"
 #include "fileops/splitmergeui.h"
@@ -29,6 +30,10 @@ void FileOpWork::Work()
     env.stats = &m_stats;
     if (m_request->operation == FileOp::Synchronize && m_request->imageFlag1 == 0 && m_request->imageFlag2 == 0) {
         DoSync(m_owner, *m_request, &env);
+        return;
+    }
+    if (m_request->operation == FileOp::Synchronize) {
+        DoSyncPhoto(m_owner, *m_request, &env);
         return;
     }
     if (m_request->operation == FileOp::Split || m_request->operation == FileOp::Merge) {

@@ -1,5 +1,6 @@
 #include "imageview/dlgimgpvopts.h"
 
+#include "companion/htmlhelp.h"
 #include "settings/frameopts.h"
 
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 namespace korv {
 
 namespace {
+
+constexpr int kOptionsHelpId = 929;
 
 QCheckBox *check(const QString &text, int id, bool on, QWidget *parent)
 {
@@ -30,6 +33,7 @@ DlgImgPvOpts::DlgImgPvOpts(FrameOpts &frame, QWidget *parent)
     , m_frame(frame)
 {
     setObjectName(QStringLiteral("929"));
+    SetHelpId(this, kOptionsHelpId);
     setWindowTitle(tr("Image Preview Options"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("preferences-other")));
     auto *layout = new QVBoxLayout(this);
@@ -67,8 +71,11 @@ DlgImgPvOpts::DlgImgPvOpts(FrameOpts &frame, QWidget *parent)
     rotationLayout->addWidget(m_autoSave);
     layout->addWidget(rotation);
 
-    // Help is offered once the help pages are part of the program.
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton *help = buttons->addButton(QDialogButtonBox::Help);
+    help->setObjectName(QStringLiteral("help"));
+    help->setEnabled(HasHelp());
+    connect(help, &QPushButton::clicked, this, [this] { CSHtmlHelp(this, kOptionsHelpId); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

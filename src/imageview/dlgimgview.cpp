@@ -1,5 +1,6 @@
 #include "imageview/dlgimgview.h"
 
+#include "companion/htmlhelp.h"
 #include "companion/msgbox.h"
 #include "companion/strings.h"
 #include "imageview/dlgimgpvopts.h"
@@ -77,6 +78,7 @@ DlgImgView::DlgImgView(FrameOpts &frame, QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("931"));
+    SetHelpId(this, kHelpId);
     setWindowIcon(QIcon::fromTheme(QStringLiteral("image-x-generic"), QIcon(QStringLiteral(":/korvane/icons/korvane.svg"))));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -286,6 +288,12 @@ bool DlgImgView::UpdateCommand(int id, CmdState &state) const
     case cmd::IVOptions:
         state.enabled = true;
         break;
+    case cmd::IVHelp:
+        // Without anyone to show the pages the command stays unhandled.
+        if (!HasHelp())
+            return false;
+        state.enabled = true;
+        break;
     case cmd::IVFullScreen:
         state.enabled = true;
         state.checked = m_fullScreen;
@@ -398,6 +406,9 @@ bool DlgImgView::RunCommand(int id)
         break;
     case cmd::IVOptions:
         options();
+        break;
+    case cmd::IVHelp:
+        CSHtmlHelp(this, kHelpId);
         break;
     case cmd::IVClose:
         closeWindow();

@@ -35,7 +35,8 @@ QString kindOf(SyncAction a)
     case SyncAction::CreateFolder: return QStringLiteral("create");
     case SyncAction::UpdateFile:
     case SyncAction::UpdateSize:
-    case SyncAction::RestoreOlder: return QStringLiteral("update");
+    case SyncAction::RestoreOlder:
+    case SyncAction::Rewrite: return QStringLiteral("update");
     case SyncAction::DeleteFile:
     case SyncAction::DeleteFolder: return QStringLiteral("delete");
     case SyncAction::Conflict: return QStringLiteral("conflict");

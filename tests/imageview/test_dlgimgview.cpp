@@ -1,3 +1,4 @@
+#include "companion/htmlhelp.h"
 #include "companion/msgbox.h"
 #include "companion/picture/picturesave.h"
 #include "fakepanel.h"
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void overlayClicksRunTheirCommands();
     void optionsStoreAndRecomputeRotation();
     void barHasItsTenButtons();
+    void helpGoesToTheHelpService();
     void saveRotatedWritesUpright();
 };
 
@@ -493,6 +495,28 @@ void TestDlgImgView::saveRotatedWritesUpright()
     QVERIFY(!f.view->RotationUnsaved());
     QImageReader reader(plain);
     QCOMPARE(reader.size(), QSize(48, 64));
+}
+
+// F1 and the Help command ask the help service for the window's page, the options dialog's Help
+// button for its own; without the service the command is not offered at all.
+void TestDlgImgView::helpGoesToTheHelpService()
+{
+    Fixture f;
+    CmdState state;
+    QVERIFY(!f.view->UpdateCommand(cmd::IVHelp, state));
+    QList<QPair<QWidget *, int>> asked;
+    SetHelpHandler([&asked](QWidget *from, int id) { asked.append({from, id}); });
+    QVERIFY(f.view->IsEnabled(cmd::IVHelp));
+    QTest::keyClick(f.view, Qt::Key_F1);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].second, 931);
+    DlgImgPvOpts opts(f.frame, f.view);
+    auto *help = opts.findChild<QPushButton *>(QStringLiteral("help"));
+    QVERIFY(help && help->isEnabled());
+    help->click();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1], (QPair<QWidget *, int>(&opts, 929)));
+    SetHelpHandler({});
 }
 
 QTEST_MAIN(TestDlgImgView)

@@ -1,6 +1,7 @@
 #include "companion/fileop/job.h"
 
 #include "companion/fileop/fileopstrids.h"
+#include "companion/picture/picturestrids.h"
 #include "companion/fileop/names.h"
 #include "companion/progress.h"
 #include "companion/strings.h"
@@ -22,6 +23,8 @@ QString fileOpErrorText(int error)
     case kErrTypeClash: return ResStr(IDS_FOP_TYPE_CLASH);
     case kErrBadName: return ResStr(IDS_FOP_BAD_NAME);
     case kErrCopyMismatch: return ResStr(IDS_FOP_COPY_MISMATCH);
+    case kErrImageDamaged: return ResStr(IDS_PIC_LEFT_DAMAGED);
+    case kErrImageTooLarge: return ResStr(IDS_PIC_LEFT_TOO_LARGE);
     case 0:
         return {};
     default:

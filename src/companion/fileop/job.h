@@ -22,6 +22,8 @@ constexpr int kErrSpecialFile = -1; // a device, FIFO or socket: never opened fo
 constexpr int kErrTypeClash = -2;   // a folder where a file is, or the other way round
 constexpr int kErrBadName = -3;     // a new name that cannot be a directory entry
 constexpr int kErrCopyMismatch = -4; // a finished copy is not what was copied
+constexpr int kErrImageDamaged = -5; // a picture that cannot be decoded
+constexpr int kErrImageTooLarge = -6; // a picture larger than decoding may take memory for
 
 // The text of an errno value or of one of the reasons above.
 QString fileOpErrorText(int error);

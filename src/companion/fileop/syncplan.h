@@ -42,6 +42,7 @@ enum class SyncAction : quint8 {
     DeleteFile,   // an orphan
     DeleteFolder, // an orphan folder with all it holds
     Conflict,     // a folder against a file: shown, never acted on
+    Rewrite,      // a picture made over in its own place (source and destination are one)
 };
 
 // One planned step. `source` and `target` are the objects as the plan saw them (kind Other and
@@ -56,7 +57,7 @@ struct SyncItem
 
     bool destructive() const
     {
-        return action == SyncAction::UpdateFile || action == SyncAction::UpdateSize || action == SyncAction::RestoreOlder
+        return action == SyncAction::Rewrite || action == SyncAction::UpdateFile || action == SyncAction::UpdateSize || action == SyncAction::RestoreOlder
             || action == SyncAction::DeleteFile || action == SyncAction::DeleteFolder;
     }
 };

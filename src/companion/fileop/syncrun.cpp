@@ -77,7 +77,7 @@ private:
 } // namespace
 
 SyncRunResult RunSync(const QByteArray &source, const QByteArray &destination, const QList<SyncItem> &items,
-                      QWidget *owner, const FileOpEnv &env)
+                      QWidget *owner, const FileOpEnv &env, SyncFileTaker *taker)
 {
     SyncRunResult result;
     CoreIO defaultIo;
@@ -183,6 +183,12 @@ SyncRunResult RunSync(const QByteArray &source, const QByteArray &destination, c
                 flow = Flow::Skipped;
                 break;
             }
+            if (taker && item.source.kind == FileKind::File) {
+                if (const std::optional<Flow> taken = taker->take(job, item, srcPath, dstPath)) {
+                    flow = *taken;
+                    break;
+                }
+            }
             const int srcFd = srcFolders.get(srcParent);
             if (srcFd < 0) {
                 const int error = errno;
@@ -192,6 +198,15 @@ SyncRunResult RunSync(const QByteArray &source, const QByteArray &destination, c
             flow = copier.copyEntry(Loc{srcFd, syncNameOf(rel), srcPath}, dst, false);
             break;
         }
+        case SyncAction::Rewrite:
+            // Only a taker can make a file over; the engine would copy it onto itself.
+            if (!taker || !stillAsPlanned(dstPath, item.target)) {
+                result.changed.append(rel);
+                flow = Flow::Skipped;
+                break;
+            }
+            flow = taker->take(job, item, srcPath, dstPath).value_or(Flow::Skipped);
+            break;
         case SyncAction::DeleteFile:
         case SyncAction::DeleteFolder:
             if (!stillAsPlanned(dstPath, item.target)) {
@@ -213,6 +228,8 @@ SyncRunResult RunSync(const QByteArray &source, const QByteArray &destination, c
         if (progress)
             progress->step();
     }
+    if (taker)
+        taker->finish(job, result);
     result.failed += int(job.stats.failed);
     result.stopped = result.stopped || job.stopped();
     if (ownProgress)
@@ -227,7 +244,7 @@ SyncRunResult RunSync(const QByteArray &source, const QByteArray &destination, c
     return result;
 }
 
-int DoSync(QWidget *owner, FileOpData &request, const FileOpEnv *envIn)
+int DoSync(QWidget *owner, FileOpData &request, const FileOpEnv *envIn, SyncFileTaker *taker)
 {
     request.error = FileOpErr::None;
     request.errorPath.clear();
@@ -237,7 +254,7 @@ int DoSync(QWidget *owner, FileOpData &request, const FileOpEnv *envIn)
     }
     const FileOpEnv env = envIn ? *envIn : FileOpEnv();
     const QByteArray source = QFile::encodeName(request.sourceSpec);
-    request.sync->result = RunSync(source, request.destFolder, request.sync->items, owner, env);
+    request.sync->result = RunSync(source, request.destFolder, request.sync->items, owner, env, taker);
     const SyncRunResult &r = request.sync->result;
     request.result = (!r.stopped && r.failed == 0) ? 1 : 0;
     if (!request.result)

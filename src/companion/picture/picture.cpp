@@ -156,6 +156,18 @@ Turn TurnOfOrientation(int tag)
     }
 }
 
+QImageIOHandler::Transformations TransformationOfOrientation(int tag)
+{
+    for (const QImageIOHandler::Transformation t :
+         {QImageIOHandler::TransformationMirror, QImageIOHandler::TransformationRotate180, QImageIOHandler::TransformationFlip,
+          QImageIOHandler::TransformationFlipAndRotate90, QImageIOHandler::TransformationRotate90,
+          QImageIOHandler::TransformationMirrorAndRotate90, QImageIOHandler::TransformationRotate270}) {
+        if (tagOf(t) == tag)
+            return t;
+    }
+    return QImageIOHandler::TransformationNone;
+}
+
 int OrientationOfTurn(Turn turn)
 {
     for (int tag = 1; tag <= 8; ++tag) {

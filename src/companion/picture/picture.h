@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QImageIOHandler>
 #include <QRect>
 #include <QString>
 
@@ -31,6 +32,8 @@ struct Turn
 };
 // Tags 1-8; anything else is upright.
 Turn TurnOfOrientation(int tag);
+// What a writer is told to record for tag 2-8; none for anything else.
+QImageIOHandler::Transformations TransformationOfOrientation(int tag);
 // The tag that says `turn` (1-8).
 int OrientationOfTurn(Turn turn);
 

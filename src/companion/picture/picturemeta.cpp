@@ -7,9 +7,30 @@
 
 #include "companion/picture/picturesave.h"
 
+#include <mutex>
+
 namespace korv {
 
 namespace {
+
+// The XMP toolkit under exiv2 keeps global state: it is set up once, and told how to lock it,
+// before pictures are rewritten on several threads at once.
+std::mutex g_xmpMutex;
+
+void lockXmp(void *data, bool lock)
+{
+    auto *m = static_cast<std::mutex *>(data);
+    if (lock)
+        m->lock();
+    else
+        m->unlock();
+}
+
+void initXmp()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Exiv2::XmpParser::initialize(lockXmp, &g_xmpMutex); });
+}
 
 QByteArray bytesOf(Exiv2::BasicIo &io)
 {
@@ -23,8 +44,10 @@ QByteArray bytesOf(Exiv2::BasicIo &io)
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-std::optional<QByteArray> CarryJpegMetadata(const QByteArray &source, const QByteArray &target, QSize size, QString *error)
+std::optional<QByteArray> CarryJpegMetadata(const QByteArray &source, const QByteArray &target, QSize size, QString *error,
+                                            bool upright)
 {
+    initXmp();
     try {
         Exiv2::Image::AutoPtr from = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(source.constData()), long(source.size()));
         from->readMetadata();
@@ -38,7 +61,7 @@ std::optional<QByteArray> CarryJpegMetadata(const QByteArray &source, const QByt
             if (it != exif.end())
                 it->setValue(std::to_string(value));
         };
-        if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
+        if (upright && exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
             exif["Exif.Image.Orientation"] = uint16_t(1);
         setIfPresent("Exif.Photo.PixelXDimension", uint32_t(size.width()));
         setIfPresent("Exif.Photo.PixelYDimension", uint32_t(size.height()));
@@ -47,7 +70,7 @@ std::optional<QByteArray> CarryJpegMetadata(const QByteArray &source, const QByt
 
         Exiv2::XmpData xmp = from->xmpData();
         Exiv2::XmpData::iterator orientation = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
-        if (orientation != xmp.end())
+        if (upright && orientation != xmp.end())
             orientation->setValue("1");
         Exiv2::XmpData::iterator xmpWidth = xmp.findKey(Exiv2::XmpKey("Xmp.exif.PixelXDimension"));
         if (xmpWidth != xmp.end())

@@ -84,9 +84,10 @@ std::optional<QByteArray> encode(const QImage &image, const char *format, int qu
     return out;
 }
 
-// Writes `data` beside `path` and renames it over `path` once complete and synced.
-// `st` is the original as it was before it was read for the rewrite, its access time included.
-QString replaceFile(const QString &path, const struct stat &st, const QByteArray &data, IoFaultHook *hook)
+} // namespace
+
+int WritePictureFile(const QString &path, const QByteArray &data, const struct stat &like, bool keepOwner,
+                     IoFaultHook *hook, const std::atomic_bool *cancel)
 {
     CoreIO io(hook);
     const QByteArray native = QFile::encodeName(path);
@@ -94,12 +95,12 @@ QString replaceFile(const QString &path, const struct stat &st, const QByteArray
     const QByteArray dir = QFile::encodeName(info.absolutePath());
     const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
-        return errnoText(errno);
+        return errno;
     const QByteArray name = QFile::encodeName(info.fileName());
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tempName = '.' + name + ".turned-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        tempName = '.' + name + ".part-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
         fd = io.openAt(dirFd, tempName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, dir + '/' + tempName);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -107,24 +108,27 @@ QString replaceFile(const QString &path, const struct stat &st, const QByteArray
     if (fd < 0) {
         const int error = errno;
         ::close(dirFd);
-        return errnoText(error);
+        return error;
     }
     const QByteArray tempPath = dir + '/' + tempName;
     int error = 0;
     if (io.pwriteAll(fd, data.constData(), size_t(data.size()), 0, tempPath) != data.size())
         error = errno ? errno : EIO;
     // Owner first: changing it may clear set-id bits that the mode then puts back.
-    if (!error && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
-        io.fchown(fd, st.st_uid, st.st_gid, tempPath); // best effort: only root may give a file away
-    if (!error && io.fchmod(fd, st.st_mode & 07777, tempPath) != 0)
+    if (!error && keepOwner && (like.st_uid != ::geteuid() || like.st_gid != ::getegid()))
+        io.fchown(fd, like.st_uid, like.st_gid, tempPath); // best effort: only root may give a file away
+    if (!error && io.fchmod(fd, like.st_mode & 07777, tempPath) != 0)
         error = errno;
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    const struct timespec times[2] = {like.st_atim, like.st_mtim};
     if (!error && io.futimens(fd, times, tempPath) != 0)
         error = errno;
     if (!error && io.fdatasync(fd, tempPath) != 0)
         error = errno;
     if (io.close(fd, tempPath) != 0 && !error)
         error = errno;
+    // The last moment a stop can still leave the target as it was.
+    if (!error && cancel && cancel->load())
+        error = ECANCELED;
     if (!error && io.renameAt(dirFd, tempName, dirFd, name, 0, native) != 0)
         error = errno;
     if (error)
@@ -132,10 +136,8 @@ QString replaceFile(const QString &path, const struct stat &st, const QByteArray
     else
         ::fsync(dirFd);
     ::close(dirFd);
-    return error ? errnoText(error) : QString();
+    return error;
 }
-
-} // namespace
 
 std::optional<QByteArray> TurnJpegLossless(const QByteArray &jpeg, Turn turn)
 {
@@ -157,10 +159,62 @@ std::optional<QByteArray> TurnJpegLossless(const QByteArray &jpeg, Turn turn)
     return result;
 }
 
-QString SaveTurnedPicture(const QString &path, int type, Turn turn, int jpegQuality, IoFaultHook *hook)
+std::optional<QByteArray> TurnedPictureData(const QByteArray &original, int type, Turn turn, int jpegQuality, QString *error)
 {
     const char *format = writerFormat(type);
-    if (!format)
+    if (!format) {
+        *error = QStringLiteral("this kind of picture cannot be saved turned");
+        return std::nullopt;
+    }
+    if (type != IMAGE_JPEG) {
+        const std::optional<QImage> image = decodeWhole(original, format, error);
+        if (!image)
+            return std::nullopt;
+        return encode(iPicture::Transformed(*image, turn), format, 0, error);
+    }
+    std::optional<QByteArray> turned = TurnJpegLossless(original, turn);
+    if (!turned) {
+        // Sizes that are no whole number of blocks cannot be turned without loss at the edge:
+        // written again at the quality the file had.
+        const std::optional<QImage> image = decodeWhole(original, format, error);
+        if (!image)
+            return std::nullopt;
+        turned = encode(iPicture::Transformed(*image, turn), format, jpegQuality > 0 ? jpegQuality : kDefaultJpegQuality,
+                        error);
+        if (!turned)
+            return std::nullopt;
+    }
+    QImageReader sizeReader;
+    QBuffer sizeBuffer(&*turned);
+    sizeBuffer.open(QIODevice::ReadOnly);
+    sizeReader.setDevice(&sizeBuffer);
+    const QSize size = sizeReader.size();
+    return CarryJpegMetadata(original, *turned, size, error);
+}
+
+std::optional<QByteArray> EncodePicture(const QImage &image, int type, int jpegQuality, QString *error)
+{
+    const char *format = writerFormat(type);
+    if (!format) {
+        *error = QStringLiteral("this kind of picture cannot be written");
+        return std::nullopt;
+    }
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (type == IMAGE_JPEG)
+        writer.setQuality(jpegQuality > 0 ? jpegQuality : kDefaultJpegQuality);
+    if (!writer.write(image)) {
+        *error = writer.errorString();
+        return std::nullopt;
+    }
+    return out;
+}
+
+QString SaveTurnedPicture(const QString &path, int type, Turn turn, int jpegQuality, IoFaultHook *hook)
+{
+    if (!writerFormat(type))
         return QStringLiteral("this kind of picture cannot be saved turned");
     // The times as they are before this reads the file.
     struct stat st;
@@ -174,39 +228,11 @@ QString SaveTurnedPicture(const QString &path, int type, Turn turn, int jpegQual
     const QByteArray original = file.readAll();
     file.close();
     QString error;
-    QByteArray written;
-    if (type == IMAGE_JPEG) {
-        std::optional<QByteArray> turned = TurnJpegLossless(original, turn);
-        if (!turned) {
-            // Sizes that are no whole number of blocks cannot be turned without loss at the edge:
-            // written again at the quality the file had.
-            const std::optional<QImage> image = decodeWhole(original, format, &error);
-            if (!image)
-                return error;
-            turned = encode(iPicture::Transformed(*image, turn), format,
-                            jpegQuality > 0 ? jpegQuality : kDefaultJpegQuality, &error);
-            if (!turned)
-                return error;
-        }
-        QImageReader sizeReader;
-        QBuffer sizeBuffer(&*turned);
-        sizeBuffer.open(QIODevice::ReadOnly);
-        sizeReader.setDevice(&sizeBuffer);
-        const QSize size = sizeReader.size();
-        const std::optional<QByteArray> withMeta = CarryJpegMetadata(original, *turned, size, &error);
-        if (!withMeta)
-            return error;
-        written = *withMeta;
-    } else {
-        const std::optional<QImage> image = decodeWhole(original, format, &error);
-        if (!image)
-            return error;
-        const std::optional<QByteArray> encoded = encode(iPicture::Transformed(*image, turn), format, 0, &error);
-        if (!encoded)
-            return error;
-        written = *encoded;
-    }
-    return replaceFile(path, st, written, hook);
+    const std::optional<QByteArray> written = TurnedPictureData(original, type, turn, jpegQuality, &error);
+    if (!written)
+        return error;
+    const int writeError = WritePictureFile(path, *written, st, true, hook);
+    return writeError ? errnoText(writeError) : QString();
 }
 
 } // namespace korv
