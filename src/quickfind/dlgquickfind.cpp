@@ -88,8 +88,10 @@ DlgQuickFind::~DlgQuickFind()
 {
     // The search may still run: it holds its own copy of everything and the shared state, and
     // ends at its next look at the stop request.
-    if (m_state)
+    if (m_state) {
+        m_state->SetWake({});
         m_state->RequestStop();
+    }
 }
 
 void DlgQuickFind::buildControls()
@@ -438,7 +440,11 @@ void DlgQuickFind::StartOrStop()
     m_prepared = TextMatcher(m_data.findText, m_data.matchCase).Prepared();
     m_list->DeleteAll();
     m_status->SetText(QString());
+    if (m_state)
+        m_state->SetWake({});
     m_state = std::make_shared<QfSearchState>();
+    // The end is taken at once, not at the next tick of the batch timer.
+    m_state->SetWake([this] { QMetaObject::invokeMethod(this, &DlgQuickFind::TakeResults, Qt::QueuedConnection); });
     m_pending.clear();
     m_pendingNext = 0;
     m_pendingEnd = QfEnd::Running;
@@ -474,14 +480,19 @@ void DlgQuickFind::TakeResults()
     QElapsedTimer slice;
     slice.start();
     const bool wasEmpty = m_list->GetItemCount() == 0;
+    std::vector<CHTMLListCtrl::NewItem> batch;
     while (!m_pending.empty() && !slice.hasExpired(kSliceMs)) {
         std::vector<QfItem> &chunk = m_pending.front();
+        batch.clear();
+        batch.reserve(qMin<size_t>(256, chunk.size() - m_pendingNext));
         for (int n = 0; n < 256 && m_pendingNext < chunk.size(); ++n) {
             QfItem &item = chunk[m_pendingNext++];
-            const bool visible = item.record.kind == QF_FOUND || m_showSkipped;
-            const int index = m_list->InsertItem(item.markup, -1, 0, false, visible);
-            m_list->SetItemData(index, std::move(item.record));
+            CHTMLListCtrl::NewItem &added = batch.emplace_back();
+            added.visible = item.record.kind == QF_FOUND || m_showSkipped;
+            added.text = std::move(item.markup);
+            added.data = std::move(item.record);
         }
+        m_list->InsertItems(std::move(batch));
         if (m_pendingNext >= chunk.size()) {
             m_pending.pop_front();
             m_pendingNext = 0;

@@ -52,6 +52,14 @@ void QfSearchState::Finish(const QfCounters &counters, QfEnd end)
     const QMutexLocker lock(&m_mutex);
     m_counters = counters;
     m_end = end;
+    if (m_wake)
+        m_wake();
+}
+
+void QfSearchState::SetWake(std::function<void()> wake)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_wake = std::move(wake);
 }
 
 QfSearchState::Taken QfSearchState::Take()
@@ -94,6 +102,41 @@ QString errorText(int error)
 }
 
 } // namespace
+
+// The folder whose files are being read, held open so that each file is opened by its name
+// alone: a full path costs the kernel a look-up of every component for every file. The walk has
+// already opened the folder through the I/O layer, so this handle (which reads nothing) is not
+// taken through it again.
+class QfFolderHandle
+{
+public:
+    QfFolderHandle() = default;
+    QfFolderHandle(const QfFolderHandle &) = delete;
+    QfFolderHandle &operator=(const QfFolderHandle &) = delete;
+    ~QfFolderHandle() { reset(); }
+
+    // A descriptor of `folder`, or -1 when it cannot be had; asked once per folder.
+    int fdFor(const QByteArray &folder)
+    {
+        if (folder == m_path)
+            return m_fd;
+        reset();
+        m_path = folder;
+        m_fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return m_fd;
+    }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_path.clear();
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
 
 class QfSearch::Impl
 {
@@ -142,7 +185,9 @@ private:
     void skip(const QByteArray &path, int kind, const QString &why) { addItem(skippedMarkup(path, why), path, kind); }
     void unreadableFolder(const QByteArray &path, int error);
     void walk(const QByteArray &folder);
-    void examine(const QByteArray &path);
+    // `path` as `name` in the folder `dirFd` (AT_FDCWD: `name` is the path).
+    void examine(const QByteArray &path, int dirFd, const QByteArray &name);
+    void examine(const QByteArray &path) { examine(path, AT_FDCWD, path); }
     void searchText(const QByteArray &path, QByteArrayView bytes);
 
     FIF_DATA m_data;
@@ -164,6 +209,7 @@ private:
     QElapsedTimer m_flushTimer;
     // One buffer for every file read, the largest a file searched may be.
     QByteArray m_buffer;
+    QfFolderHandle m_folder;
 };
 
 void QfSearch::Impl::handOver()
@@ -232,8 +278,14 @@ void QfSearch::Impl::walk(const QByteArray &folder)
             if (m_mode == 1)
                 ++m_counters.searched;
             // The walk leaves links and special files out; only regular files get this far.
-            if (m_files.Passes(d.name))
-                examine(path);
+            if (m_files.Passes(d.name)) {
+                if (m_mode == 1) {
+                    examine(path);
+                } else {
+                    const int dirFd = m_folder.fdFor(where);
+                    examine(path, dirFd < 0 ? AT_FDCWD : dirFd, dirFd < 0 ? path : d.name);
+                }
+            }
             break;
         }
         case FEFO_EVENT_UNREADABLE:
@@ -248,11 +300,14 @@ void QfSearch::Impl::walk(const QByteArray &folder)
     };
     const quint32 flags = FEFO_REPORT_ERRORS | FEFO_ASK_ENTER | FEFO_SKIP_SPECIAL | FEFO_SKIP_LINKS | FEFO_TYPES_ONLY;
     errno = 0;
-    if (!ForEachFileObjectEx(flags, folder, QString(), callback, nullptr, &m_io) && !ended && !stopped())
-        unreadableFolder(folder, errno); // the folder itself cannot be opened
+    const bool walked = ForEachFileObjectEx(flags, folder, QString(), callback, nullptr, &m_io);
+    const int error = errno;
+    m_folder.reset();
+    if (!walked && !ended && !stopped())
+        unreadableFolder(folder, error); // the folder itself cannot be opened
 }
 
-void QfSearch::Impl::examine(const QByteArray &path)
+void QfSearch::Impl::examine(const QByteArray &path, int dirFd, const QByteArray &name)
 {
     if (m_mode == 1) {
         addItem(u"<a>" + HtmlEscape(displayPath(path)) + u"</a>", path, QF_FOUND);
@@ -275,11 +330,11 @@ void QfSearch::Impl::examine(const QByteArray &path)
     };
     // Non-blocking, and checked once open: only a regular file is ever read, whatever took the
     // name meanwhile.
-    const int fd = m_io.openAt(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, path);
+    const int fd = m_io.openAt(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, path);
     if (fd < 0) {
         const int error = errno;
         struct stat st;
-        if (::stat(path.constData(), &st) != 0) {
+        if (::fstatat(dirFd, name.constData(), &st, 0) != 0) {
             if (errno == ENOENT || errno == ENOTDIR)
                 skip(path, QF_SKIP_SIZE, text(IDS_QF_FILE_GONE));
             else
