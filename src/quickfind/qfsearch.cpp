@@ -177,7 +177,12 @@ private:
         return u"<a>" + HtmlEscape(displayPath(path)) + u"</a><br><red>" + HtmlEscape(why) + u"</red>";
     }
     bool stopped() const { return m_state->StopRequested(); }
-    void status(const QByteArray &path);
+    // Shows `path` (made by `pathOf` only when shown) in the status line, at most every interval.
+    void status(const std::function<QByteArray()> &pathOf);
+    void status(const QByteArray &path) { status([&] { return path; }); }
+    // The clock is read for every so many objects and items only: reading it costs more than
+    // looking at a name.
+    bool clockDue() { return (++m_ticks & 15) == 1; }
     // What was found reaches the window about this often, however sparse the results.
     static constexpr int kHandOverMs = 50;
     void handOver();
@@ -206,6 +211,7 @@ private:
     QByteArray m_lastMatch;
     int m_occurrence = 0;
     QElapsedTimer m_statusTimer;
+    quint32 m_ticks = 0;
     QElapsedTimer m_flushTimer;
     // One buffer for every file read, the largest a file searched may be.
     QByteArray m_buffer;
@@ -220,13 +226,15 @@ void QfSearch::Impl::handOver()
     }
 }
 
-void QfSearch::Impl::status(const QByteArray &path)
+void QfSearch::Impl::status(const std::function<QByteArray()> &pathOf)
 {
+    if (!clockDue())
+        return;
     handOver();
     if (m_statusTimer.isValid() && m_statusTimer.elapsed() < kStatusIntervalMs)
         return;
     m_statusTimer.start();
-    m_state->SetStatus(HtmlEscape(textFromName(path)));
+    m_state->SetStatus(HtmlEscape(textFromName(pathOf())));
 }
 
 bool QfSearch::Impl::addItem(QString markup, const QByteArray &path, int kind)
@@ -254,7 +262,8 @@ bool QfSearch::Impl::addItem(QString markup, const QByteArray &path, int kind)
         ++m_counters.skipped;
     }
     m_state->Append(QfItem{std::move(markup), std::move(record)});
-    handOver();
+    if (clockDue())
+        handOver();
     return true;
 }
 
@@ -273,12 +282,12 @@ void QfSearch::Impl::walk(const QByteArray &folder)
         }
         switch (event) {
         case FEFO_EVENT_FILE: {
-            const QByteArray path = joinPath(where, d.name);
-            status(path);
+            status([&] { return joinPath(where, d.name); });
             if (m_mode == 1)
                 ++m_counters.searched;
             // The walk leaves links and special files out; only regular files get this far.
             if (m_files.Passes(d.name)) {
+                const QByteArray path = joinPath(where, d.name);
                 if (m_mode == 1) {
                     examine(path);
                 } else {
