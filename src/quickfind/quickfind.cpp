@@ -169,10 +169,9 @@ void QuickFind::Navigate(const QByteArray &path, std::optional<AutoFind> find)
     auto *panel = dynamic_cast<ViewFrame *>(m_frame->ActivePanel());
     if (!panel)
         return;
-    const QString name = QFile::decodeName(path);
     if (find && m_tools)
-        m_tools->HandOver(name, *find);
-    panel->ShowObject(name, find.has_value());
+        m_tools->HandOver(QFile::decodeName(path), *find);
+    panel->ShowObject(path, find.has_value());
 }
 
 void QuickFind::Closed()

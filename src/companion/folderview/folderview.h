@@ -119,6 +119,9 @@ public:
     // Clears the selection, selects and focuses the item named `name` (the exact name first,
     // then ignoring case) and scrolls to it.
     bool selectByName(const QString &name);
+    // The same for a raw name (exact bytes, so a name that is not UTF-8 is found too); a name
+    // not in the list as such is looked for as selectByName would.
+    bool selectByNativeName(const QByteArray &name);
     // Selects or deselects that item only.
     bool markItemByName(bool select, const QString &name);
     // Selects the items with these raw names (exact bytes) in one pass over the list, and scrolls

@@ -129,6 +129,19 @@ bool FolderView::selectByName(const QString &name)
     return true;
 }
 
+bool FolderView::selectByNativeName(const QByteArray &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        if (m_proxy->itemAt(row).nameView() == QByteArrayView(name)) {
+            focusRow(row, true);
+            return true;
+        }
+    }
+    return selectByName(QFile::decodeName(name));
+}
+
 bool FolderView::markItemByName(bool select, const QString &name)
 {
     const int row = rowOfName(name);
