@@ -107,6 +107,9 @@ bool QuickFind::runExternal(ViewFrame &panel)
 
 bool QuickFind::openWindow(ViewFrame &panel)
 {
+    // The search starts from what is selected; the focus shows where that begins.
+    if (panel.View().selectedCount() > 1)
+        panel.View().focusFirstSelected();
     if (m_window) {
         // An open window keeps its scope.
         m_window->show();

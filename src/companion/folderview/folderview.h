@@ -116,6 +116,9 @@ public:
     QString focusedItemName() const;
     std::optional<ShellItem> focusedItem() const;
     std::optional<ShellItem> firstSelected() const;
+    // Moves the focus to the first selected item (in the order shown) and scrolls to it; the
+    // selection stays as it is. False when nothing is selected.
+    bool focusFirstSelected();
     // Clears the selection, selects and focuses the item named `name` (the exact name first,
     // then ignoring case) and scrolls to it.
     bool selectByName(const QString &name);

@@ -94,6 +94,17 @@ std::optional<ShellItem> FolderView::firstSelected() const
     return m_model->itemAt(m_proxy->sourceRowOf(runs.first().first));
 }
 
+bool FolderView::focusFirstSelected()
+{
+    const QList<std::pair<int, int>> runs = rowRuns(m_selection->selection());
+    if (runs.isEmpty())
+        return false;
+    const QModelIndex index = m_proxy->index(runs.first().first, 0);
+    m_selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    currentView()->scrollTo(index);
+    return true;
+}
+
 int FolderView::rowOfName(const QString &name) const
 {
     if (name.isEmpty())
