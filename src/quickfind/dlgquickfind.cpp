@@ -2,6 +2,7 @@
 
 #include "companion/fileop/fileservices.h"
 #include "companion/fileop/names.h"
+#include "companion/htmlhelp.h"
 #include "companion/msgbox.h"
 #include "companion/strings.h"
 #include "htmlctrl/htmllistctrl.h"
@@ -76,6 +77,8 @@ DlgQuickFind::DlgQuickFind(QuickFindEnv &env, FIF_DATA data)
     setWindowTitle(ResStr(IDS_QF_TITLE));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
     setAttribute(Qt::WA_DeleteOnClose);
+    // F1 here and in the prompts over this window asks for the window's page too.
+    SetHelpId(this, IDD);
     m_showSkipped = !m_env.Opts().opts4().IsOn(AppOpts4::QFHideSkipped);
     buildControls();
     m_batchTimer.setInterval(kBatchIntervalMs);
@@ -134,7 +137,8 @@ void DlgQuickFind::buildControls()
 
     m_help = new QPushButton(tr("&Help"), this);
     m_help->setAutoDefault(false);
-    m_help->setEnabled(false); // the program has no help pages for its windows yet
+    m_help->setEnabled(HasHelp());
+    connect(m_help, &QPushButton::clicked, this, [this] { RunCommand(IDC_HELP); });
     m_export = new QPushButton(tr("&Export..."), this);
     m_export->setAutoDefault(false);
     connect(m_export, &QPushButton::clicked, this, [this] { RunCommand(IDC_EXPORT); });
@@ -188,6 +192,9 @@ bool DlgQuickFind::RunCommand(int id)
     switch (id) {
     case IDC_START:
         StartOrStop();
+        return true;
+    case IDC_HELP:
+        CSHtmlHelp(this, IDD);
         return true;
     case IDC_EXPORT:
         if (!m_searching)
