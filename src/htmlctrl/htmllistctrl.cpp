@@ -109,8 +109,7 @@ int CHTMLListCtrl::measure(const Item &item) const
 // Exact for the usual item that does not wrap; a wrapping one grows when it is measured.
 int CHTMLListCtrl::estimate(const Item &item) const
 {
-    const qsizetype lines = 1 + item.text.count(u"<br", Qt::CaseInsensitive);
-    return int(std::ceil(qreal(lines) * m_lineHeight)) + MarginTop + MarginBottom;
+    return int(std::ceil(qreal(item.lines) * m_lineHeight)) + MarginTop + MarginBottom;
 }
 
 int CHTMLListCtrl::ensureMeasured(int index)
@@ -177,6 +176,8 @@ int CHTMLListCtrl::append(Item item)
 {
     item.fixedHeight = item.height > 0;
     item.measured = item.fixedHeight;
+    // Counted once: laying out a long list again must not read every text.
+    item.lines = int(qMin<qsizetype>(1 + item.text.count(u"<br", Qt::CaseInsensitive), std::numeric_limits<int>::max()));
     if (m_layoutWidth < 0)
         m_layoutWidth = viewport()->width();
     if (m_lineHeight <= 0)

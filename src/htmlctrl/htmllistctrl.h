@@ -156,6 +156,7 @@ private:
         QString text;
         std::any data;
         int height = 0;
+        int lines = 1; // the lines its breaks make, for the estimate
         bool fixedHeight = false;
         bool visible = true;
         bool checked = false;
