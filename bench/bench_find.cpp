@@ -78,7 +78,7 @@ struct OurRun
     int items = 0;
 };
 
-OurRun runOurs(BenchFindEnv &env, const QByteArray &dir, const QString &what, bool names, bool ignoreCase)
+FIF_DATA searchData(const QByteArray &dir, const QString &what, bool names, bool ignoreCase)
 {
     FIF_DATA data;
     data.folderPath = dir;
@@ -88,6 +88,12 @@ OurRun runOurs(BenchFindEnv &env, const QByteArray &dir, const QString &what, bo
         data.inclMask = what;
     else
         data.findText = what;
+    return data;
+}
+
+OurRun runOurs(BenchFindEnv &env, const QByteArray &dir, const QString &what, bool names, bool ignoreCase)
+{
+    const FIF_DATA data = searchData(dir, what, names, ignoreCase);
     auto *w = new DlgQuickFind(env, data);
     w->show();
     w->FindBox()->setEditText(names ? QString() : what);
@@ -122,14 +128,7 @@ OurRun runOurs(BenchFindEnv &env, const QByteArray &dir, const QString &what, bo
 // The search alone on this thread, no window: what the engine costs without the list.
 OurRun runEngine(const QByteArray &dir, const QString &what, bool names, bool ignoreCase)
 {
-    FIF_DATA data;
-    data.folderPath = dir;
-    data.limit = FIF_DATA::kMaxLimit;
-    data.matchCase = !ignoreCase;
-    if (names)
-        data.inclMask = what;
-    else
-        data.findText = what;
+    const FIF_DATA data = searchData(dir, what, names, ignoreCase);
     auto state = std::make_shared<QfSearchState>();
     OurRun r;
     QElapsedTimer clock;
