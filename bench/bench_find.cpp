@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,15 +60,25 @@ qint64 idleGap()
     return longest;
 }
 
+// CPU time (user and system) of this process's threads, or of its waited-for children.
+qint64 cpuMs(int who)
+{
+    rusage u{};
+    ::getrusage(who, &u);
+    const auto ms = [](const timeval &t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 struct OurRun
 {
     qint64 ms = 0;
+    qint64 cpu = 0;
     qint64 longestGapMs = 0;
     QSet<QByteArray> files;
     int items = 0;
 };
 
-OurRun runOurs(BenchFindEnv &env, const QByteArray &dir, const QString &what, bool names, bool ignoreCase)
+FIF_DATA searchData(const QByteArray &dir, const QString &what, bool names, bool ignoreCase)
 {
     FIF_DATA data;
     data.folderPath = dir;
@@ -77,6 +88,12 @@ OurRun runOurs(BenchFindEnv &env, const QByteArray &dir, const QString &what, bo
         data.inclMask = what;
     else
         data.findText = what;
+    return data;
+}
+
+OurRun runOurs(BenchFindEnv &env, const QByteArray &dir, const QString &what, bool names, bool ignoreCase)
+{
+    const FIF_DATA data = searchData(dir, what, names, ignoreCase);
     auto *w = new DlgQuickFind(env, data);
     w->show();
     w->FindBox()->setEditText(names ? QString() : what);
@@ -88,17 +105,15 @@ OurRun runOurs(BenchFindEnv &env, const QByteArray &dir, const QString &what, bo
     QObject::connect(&tick, &QTimer::timeout, [&] { r.longestGapMs = qMax(r.longestGapMs, sinceTick.restart()); });
     QCoreApplication::processEvents();
     QElapsedTimer clock;
+    const qint64 cpu = cpuMs(RUSAGE_SELF);
     clock.start();
     sinceTick.start();
     tick.start();
     w->StartOrStop();
     // A million items take longer than the common minute.
-    while (w->IsSearching() || env.Ops().Count() != 0) {
-        if (clock.elapsed() > 600000)
-            break;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
+    waitFor([&] { return !w->IsSearching() && env.Ops().Count() == 0; }, 600000);
     r.ms = clock.elapsed();
+    r.cpu = cpuMs(RUSAGE_SELF) - cpu;
     r.longestGapMs = qMax(r.longestGapMs, sinceTick.elapsed());
     tick.stop();
     r.items = w->List()->GetItemCount();
@@ -110,16 +125,39 @@ OurRun runOurs(BenchFindEnv &env, const QByteArray &dir, const QString &what, bo
     return r;
 }
 
-QSet<QByteArray> runStandard(const QStringList &command, qint64 *ms)
+// The search alone on this thread, no window: what the engine costs without the list.
+OurRun runEngine(const QByteArray &dir, const QString &what, bool names, bool ignoreCase)
+{
+    const FIF_DATA data = searchData(dir, what, names, ignoreCase);
+    auto state = std::make_shared<QfSearchState>();
+    OurRun r;
+    QElapsedTimer clock;
+    const qint64 cpu = cpuMs(RUSAGE_SELF);
+    clock.start();
+    QfSearch(data, state).Run();
+    r.ms = clock.elapsed();
+    r.cpu = cpuMs(RUSAGE_SELF) - cpu;
+    for (const std::vector<QfItem> &chunk : state->Take().chunks)
+        for (const QfItem &item : chunk) {
+            ++r.items;
+            if (item.record.kind == QF_FOUND)
+                r.files.insert(item.record.path);
+        }
+    return r;
+}
+
+QSet<QByteArray> runStandard(const QStringList &command, qint64 *ms, qint64 *cpu)
 {
     QProcess p;
     p.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
+    const qint64 before = cpuMs(RUSAGE_CHILDREN);
     t.start();
     p.start(command.first(), command.mid(1));
     p.waitForFinished(-1);
     const QByteArray out = p.readAllStandardOutput();
     *ms = t.elapsed();
+    *cpu = cpuMs(RUSAGE_CHILDREN) - before;
     QSet<QByteArray> files;
     for (const QByteArray &line : out.split('\n'))
         if (!line.isEmpty())
@@ -143,12 +181,15 @@ int benchFind(int argc, char **argv)
 {
     bool names = false;
     bool ignoreCase = false;
+    bool engine = false;
     QList<QByteArray> args;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--names") == 0)
             names = true;
         else if (std::strcmp(argv[i], "--ignore-case") == 0)
             ignoreCase = true;
+        else if (std::strcmp(argv[i], "--engine") == 0)
+            engine = true;
         else
             args << argv[i];
     }
@@ -167,21 +208,25 @@ int benchFind(int argc, char **argv)
         standard = {QStringLiteral("grep"), ignoreCase ? QStringLiteral("-rli") : QStringLiteral("-rl"), QStringLiteral("--"),
                     what, QFile::decodeName(dir)};
 
-    QList<qint64> ours, theirs;
+    QList<qint64> ours, theirs, oursCpu, theirsCpu;
     const qint64 idle = idleGap();
     qint64 longestGap = 0;
     int items = 0;
     bool same = true;
     for (int i = 0; i < runs; ++i) {
         qint64 stdMs = 0;
+        qint64 stdCpu = 0;
         QSet<QByteArray> expected;
         OurRun r;
+        const auto runOne = [&] {
+            return engine ? runEngine(dir, what, names, ignoreCase) : runOurs(env, dir, what, names, ignoreCase);
+        };
         if (i % 2) {
-            expected = runStandard(standard, &stdMs);
-            r = runOurs(env, dir, what, names, ignoreCase);
+            expected = runStandard(standard, &stdMs, &stdCpu);
+            r = runOne();
         } else {
-            r = runOurs(env, dir, what, names, ignoreCase);
-            expected = runStandard(standard, &stdMs);
+            r = runOne();
+            expected = runStandard(standard, &stdMs, &stdCpu);
         }
         if (names) // find lists folders that match too; the finder lists files
             for (auto it = expected.begin(); it != expected.end();)
@@ -193,14 +238,19 @@ int benchFind(int argc, char **argv)
         }
         ours << r.ms;
         theirs << stdMs;
+        oursCpu << r.cpu;
+        theirsCpu << stdCpu;
         longestGap = qMax(longestGap, r.longestGapMs);
         items = r.items;
     }
     std::printf("%s: %lld ms (median of %d), %s: %lld ms, ratio x%.2f; %d items, %s; longest stall %lld ms\n",
-                names ? "find --names" : "find", static_cast<long long>(median(ours)), runs,
+                engine ? (names ? "search alone --names" : "search alone") : (names ? "find --names" : "find"), static_cast<long long>(median(ours)), runs,
                 qPrintable(standard.mid(0, 2).join(u' ')), static_cast<long long>(median(theirs)),
                 median(theirs) > 0 ? double(median(ours)) / double(median(theirs)) : 0.0, items,
                 same ? "same files" : "FILES DIFFER", static_cast<long long>(longestGap));
+    std::printf("CPU time (user and system, medians): %lld ms, %s: %lld ms, ratio x%.2f\n",
+                static_cast<long long>(median(oursCpu)), qPrintable(standard.first()), static_cast<long long>(median(theirsCpu)),
+                median(theirsCpu) > 0 ? double(median(oursCpu)) / double(median(theirsCpu)) : 0.0);
     std::printf("longest gap of the timer alone beforehand (the machine's load): %lld ms\n", static_cast<long long>(idle));
     return same ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -17,15 +18,26 @@ inline qint64 median(QList<qint64> v)
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
-// Runs the event loop until `done` holds; false after a minute.
-inline bool waitFor(const std::function<bool()> &done)
+// Sleeps in the event loop until an event comes, at most about `ms`. processEvents with a time
+// limit drops WaitForMoreEvents and polls without sleeping: a waiting benchmark would then take a
+// whole core from the work it measures.
+inline void waitForEvents(int ms)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Runs the event loop until `done` holds; false after `limitMs` (a minute).
+inline bool waitFor(const std::function<bool()> &done, qint64 limitMs = 60000)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > 60000)
+        if (t.elapsed() > limitMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents(5);
     }
     return true;
 }

@@ -1,7 +1,12 @@
 // korvane-quickfind-demo STATE DIR TEXT OUT.png: the finder window over DIR looking for TEXT, after
 // its search, saved as a screenshot of the whole screen (run it under xvfb-run). STATE: results,
-// options (its options menu open), combo (the include-files prompt open).
+// options (its options menu open), combo (the include-files prompt open), help (its Help button
+// pressed, the help window answering as the program's does).
 #include "bench_app.h"
+
+#include "app/helppages.h"
+#include "app/helpwnd.h"
+#include "companion/htmlhelp.h"
 
 #include "companion/regkey.h"
 #include "mainframe/dlgcombo.h"
@@ -58,6 +63,16 @@ int main(int argc, char **argv)
     FIF_DATA data;
     data.folderPath = QFile::encodeName(QDir(QString::fromLocal8Bit(argv[2])).absolutePath());
     data.inclMask = QStringLiteral("*.txt;*.dat;*.c");
+    if (state == QLatin1String("help")) {
+        SetHelpHandler([](QWidget *, int id) {
+            int override = 0;
+            int memory = 0;
+            auto *help = new CHelpWnd;
+            help->ShowPage(HelpPageFor(id, override, memory));
+            help->setGeometry(420, 120, 620, 460);
+            help->show();
+        });
+    }
     auto *w = new DlgQuickFind(env, data);
     w->move(20, 20);
     w->resize(760, 520);
@@ -72,6 +87,8 @@ int main(int argc, char **argv)
         if (state == QLatin1String("options")) {
             QMenu *menu = w->BuildOptionsMenu();
             menu->popup(w->mapToGlobal(w->OptionsButton()->geometry().bottomLeft()));
+        } else if (state == QLatin1String("help")) {
+            w->HelpButton()->click();
         } else if (state == QLatin1String("combo")) {
             auto *dlg = new DlgCombo(QStringLiteral("Quick Find"), QStringLiteral("Search in files:"),
                                      QStringLiteral("Note: Empty box means \"Search in ALL files\"."),

@@ -109,8 +109,7 @@ int CHTMLListCtrl::measure(const Item &item) const
 // Exact for the usual item that does not wrap; a wrapping one grows when it is measured.
 int CHTMLListCtrl::estimate(const Item &item) const
 {
-    const qsizetype lines = 1 + item.text.count(u"<br", Qt::CaseInsensitive);
-    return int(std::ceil(qreal(lines) * m_lineHeight)) + MarginTop + MarginBottom;
+    return int(std::ceil(qreal(item.lines) * m_lineHeight)) + MarginTop + MarginBottom;
 }
 
 int CHTMLListCtrl::ensureMeasured(int index)
@@ -154,7 +153,7 @@ void CHTMLListCtrl::measureSlice()
         viewport()->update();
     }
     if (m_measureNext < GetItemCount())
-        m_measureTimer.start();
+        m_measureTimer.start(0);
 }
 
 qint64 CHTMLListCtrl::itemTop(int index) const
@@ -173,35 +172,72 @@ void CHTMLListCtrl::updateScrollRange()
     bar->setRange(0, int(max));
 }
 
+int CHTMLListCtrl::append(Item item)
+{
+    item.fixedHeight = item.height > 0;
+    item.measured = item.fixedHeight;
+    // Counted once: laying out a long list again must not read every text.
+    item.lines = int(qMin<qsizetype>(1 + item.text.count(u"<br", Qt::CaseInsensitive), std::numeric_limits<int>::max()));
+    if (m_layoutWidth < 0)
+        m_layoutWidth = viewport()->width();
+    if (m_lineHeight <= 0)
+        m_lineHeight = DrawHTML::lineHeight(font());
+    if (!item.fixedHeight)
+        item.height = estimate(item);
+    const int index = GetItemCount();
+    m_index.append(item.visible ? item.height : 0);
+    m_items.push_back(std::move(item));
+    return index;
+}
+
+void CHTMLListCtrl::appended(int first)
+{
+    const int count = GetItemCount();
+    if (first >= count)
+        return;
+    if (m_measureNext < count)
+        m_measureTimer.start(MeasureAfterAppendMs);
+    updateScrollRange();
+    // Only what lands in the view is painted again.
+    const qint64 top = m_index.top(first);
+    const qint64 bottom = m_index.total();
+    const qint64 scroll = verticalScrollBar()->value();
+    const qint64 viewBottom = scroll + viewport()->height();
+    if (top < viewBottom && bottom > scroll) {
+        const qint64 from = qMax(top, scroll) - scroll;
+        const qint64 to = qMin(bottom, viewBottom) - scroll;
+        viewport()->update(0, int(from), viewport()->width(), int(to - from));
+    }
+}
+
 int CHTMLListCtrl::InsertItem(const QString &text, int image, int height, bool checked, bool visible)
 {
     Item item;
     item.text = text;
     item.image = image;
+    item.height = height;
     item.checked = checked;
     item.visible = visible;
-    item.fixedHeight = height > 0;
-    item.measured = item.fixedHeight;
-    if (m_layoutWidth < 0)
-        m_layoutWidth = viewport()->width();
-    if (m_lineHeight <= 0)
-        m_lineHeight = DrawHTML::lineHeight(font());
-    item.height = item.fixedHeight ? height : estimate(item);
-    const int index = GetItemCount();
-    const int h = item.height;
-    m_items.push_back(std::move(item));
-    m_index.append(visible ? h : 0);
-    if (!m_measureTimer.isActive() && m_measureNext < GetItemCount())
-        m_measureTimer.start();
-    if (!visible)
-        return index;
-
-    const qint64 top = m_index.top(index);
-    updateScrollRange();
-    const qint64 scroll = verticalScrollBar()->value();
-    if (top < scroll + viewport()->height() && top + h > scroll)
-        viewport()->update(0, int(top - scroll), viewport()->width(), h);
+    const int index = append(std::move(item));
+    appended(index);
     return index;
+}
+
+int CHTMLListCtrl::InsertItems(std::vector<NewItem> items)
+{
+    const int first = GetItemCount();
+    for (NewItem &n : items) {
+        Item item;
+        item.text = std::move(n.text);
+        item.data = std::move(n.data);
+        item.image = n.image;
+        item.height = n.height;
+        item.checked = n.checked;
+        item.visible = n.visible;
+        append(std::move(item));
+    }
+    appended(first);
+    return first;
 }
 
 QString CHTMLListCtrl::GetItemText(int index) const
@@ -331,7 +367,7 @@ void CHTMLListCtrl::LayOut()
     m_index.rebuild(heights);
     m_measureNext = 0;
     if (!m_items.empty())
-        m_measureTimer.start();
+        m_measureTimer.start(0);
     updateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();

@@ -55,6 +55,10 @@ public:
     static constexpr int LineStep = 50;
     static constexpr int WheelStep = 40;
     static constexpr int ResizeSettleMs = 100;
+    // Items keep their estimated heights until appending has paused this long (those painted are
+    // measured at once): a search's results arrive in a stream, and measuring them meanwhile would
+    // take the time the search needs.
+    static constexpr int MeasureAfterAppendMs = 100;
 
     explicit CHTMLListCtrl(QWidget *parent = nullptr);
     ~CHTMLListCtrl() override;
@@ -70,6 +74,18 @@ public:
 
     // Appends an item; a height of 0 measures the text. Returns the new item's index.
     int InsertItem(const QString &text, int image = -1, int height = 0, bool checked = false, bool visible = true);
+    struct NewItem
+    {
+        QString text;
+        std::any data;
+        int image = -1;
+        int height = 0;
+        bool checked = false;
+        bool visible = true;
+    };
+    // Appends many items at once, the scroll range and the view brought up to date once for all.
+    // Returns the index of the first.
+    int InsertItems(std::vector<NewItem> items);
     int GetItemCount() const { return int(m_items.size()); }
     QString GetItemText(int index) const;
     void SetItemOverlays(int index, int overlay1, int overlay2);
@@ -140,6 +156,7 @@ private:
         QString text;
         std::any data;
         int height = 0;
+        int lines = 1; // the lines its breaks make, for the estimate
         bool fixedHeight = false;
         bool visible = true;
         bool checked = false;
@@ -153,6 +170,10 @@ private:
     int textLeft(const Item &item) const;
     QRect textRect(int index, const QRect &itemRect) const;
     int measure(const Item &item) const;
+    // Appends without updating the view; returns the new item's index.
+    int append(Item item);
+    // Brings the scroll range and the view up to date after items from `first` on were appended.
+    void appended(int first);
     int estimate(const Item &item) const;
     // Measures the item when its height is still an estimate; returns the change of height.
     int ensureMeasured(int index);

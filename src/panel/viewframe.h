@@ -8,6 +8,7 @@
 #include "panel/selecteddata.h"
 #include "settings/viewstate.h"
 
+#include <QFile>
 #include <QTimer>
 
 #include <functional>
@@ -91,7 +92,9 @@ public:
     // Selects `path` in its folder, going there first when needed; with `openInEditor` the main
     // window is then asked for Quick Edit.
     void ShowObject(const QString &path, bool openInEditor);
-    QString PendingObjectToShow() const { return m_objectToShow ? m_objectToShow->name : QString(); }
+    // The same for a path as the system names it (exact bytes: a name that is not UTF-8 too).
+    void ShowObject(const QByteArray &nativePath, bool openInEditor);
+    QString PendingObjectToShow() const { return m_objectToShow ? QFile::decodeName(m_objectToShow->name) : QString(); }
 
     // The name the next view creation or refresh focuses; without a name, the focused item's.
     void SetItemToFocus(const std::optional<QString> &name = std::nullopt);
@@ -264,7 +267,7 @@ private:
     QString m_rememberedItem;
     struct ObjectToShow
     {
-        QString name;
+        QByteArray name; // raw
         PIDL folder;
         bool openInEditor = false;
     };

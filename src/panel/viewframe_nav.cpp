@@ -19,6 +19,8 @@
 #include <QScopedValueRollback>
 #include <QStackedWidget>
 
+#include <sys/stat.h>
+
 namespace korv {
 
 int ViewFrame::rootSet() const
@@ -228,13 +230,23 @@ void ViewFrame::onFolderMoved(const PIDL &newFolder)
 
 void ViewFrame::ShowObject(const QString &path, bool openInEditor)
 {
-    if (!QFileInfo::exists(path))
+    ShowObject(QFile::encodeName(QFileInfo(path).absoluteFilePath()), openInEditor);
+}
+
+void ViewFrame::ShowObject(const QByteArray &nativePath, bool openInEditor)
+{
+    QByteArray path = nativePath;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    struct stat st;
+    if (!path.startsWith('/') || path == "/" || ::stat(path.constData(), &st) != 0)
         return;
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    const QString name = info.fileName();
-    if (folder != m_path) {
-        const std::optional<PIDL> pidl = GetPidlOf(folder);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash == 0 ? QByteArray("/") : path.left(slash);
+    const QByteArray name = path.mid(slash + 1);
+    // The panel's path may be a decoded (lossy) form; the list's native path is exact.
+    if (folder != QFile::encodeName(m_path) && folder != m_current.toNativePath()) {
+        const std::optional<PIDL> pidl = PIDL::fromNativePath(folder);
         if (!pidl)
             return;
         m_objectToShow = ObjectToShow{name, *pidl, openInEditor};
@@ -243,7 +255,7 @@ void ViewFrame::ShowObject(const QString &path, bool openInEditor)
         m_deferred.start();
         return;
     }
-    if (m_view->selectByName(name) && openInEditor)
+    if (m_view->selectByNativeName(name) && openInEditor)
         post(38201);
 }
 
@@ -333,7 +345,7 @@ void ViewFrame::deferredWork()
         RefreshView(true);
     }
     if (m_objectToShow && PIDL::CompareAbs(m_objectToShow->folder, m_current) == 0) {
-        if (m_view->selectByName(m_objectToShow->name)) {
+        if (m_view->selectByNativeName(m_objectToShow->name)) {
             const bool edit = m_objectToShow->openInEditor;
             m_objectToShow.reset();
             if (edit)

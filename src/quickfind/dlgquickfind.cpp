@@ -2,6 +2,7 @@
 
 #include "companion/fileop/fileservices.h"
 #include "companion/fileop/names.h"
+#include "companion/htmlhelp.h"
 #include "companion/msgbox.h"
 #include "companion/strings.h"
 #include "htmlctrl/htmllistctrl.h"
@@ -76,6 +77,8 @@ DlgQuickFind::DlgQuickFind(QuickFindEnv &env, FIF_DATA data)
     setWindowTitle(ResStr(IDS_QF_TITLE));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
     setAttribute(Qt::WA_DeleteOnClose);
+    // F1 here and in the prompts over this window asks for the window's page too.
+    SetHelpId(this, IDD);
     m_showSkipped = !m_env.Opts().opts4().IsOn(AppOpts4::QFHideSkipped);
     buildControls();
     m_batchTimer.setInterval(kBatchIntervalMs);
@@ -88,8 +91,10 @@ DlgQuickFind::~DlgQuickFind()
 {
     // The search may still run: it holds its own copy of everything and the shared state, and
     // ends at its next look at the stop request.
-    if (m_state)
+    if (m_state) {
+        m_state->SetWake({});
         m_state->RequestStop();
+    }
 }
 
 void DlgQuickFind::buildControls()
@@ -132,7 +137,8 @@ void DlgQuickFind::buildControls()
 
     m_help = new QPushButton(tr("&Help"), this);
     m_help->setAutoDefault(false);
-    m_help->setEnabled(false); // the program has no help pages for its windows yet
+    m_help->setEnabled(HasHelp());
+    connect(m_help, &QPushButton::clicked, this, [this] { RunCommand(IDC_HELP); });
     m_export = new QPushButton(tr("&Export..."), this);
     m_export->setAutoDefault(false);
     connect(m_export, &QPushButton::clicked, this, [this] { RunCommand(IDC_EXPORT); });
@@ -186,6 +192,9 @@ bool DlgQuickFind::RunCommand(int id)
     switch (id) {
     case IDC_START:
         StartOrStop();
+        return true;
+    case IDC_HELP:
+        CSHtmlHelp(this, IDD);
         return true;
     case IDC_EXPORT:
         if (!m_searching)
@@ -438,7 +447,11 @@ void DlgQuickFind::StartOrStop()
     m_prepared = TextMatcher(m_data.findText, m_data.matchCase).Prepared();
     m_list->DeleteAll();
     m_status->SetText(QString());
+    if (m_state)
+        m_state->SetWake({});
     m_state = std::make_shared<QfSearchState>();
+    // The end is taken at once, not at the next tick of the batch timer.
+    m_state->SetWake([this] { QMetaObject::invokeMethod(this, &DlgQuickFind::TakeResults, Qt::QueuedConnection); });
     m_pending.clear();
     m_pendingNext = 0;
     m_pendingEnd = QfEnd::Running;
@@ -474,14 +487,19 @@ void DlgQuickFind::TakeResults()
     QElapsedTimer slice;
     slice.start();
     const bool wasEmpty = m_list->GetItemCount() == 0;
+    std::vector<CHTMLListCtrl::NewItem> batch;
     while (!m_pending.empty() && !slice.hasExpired(kSliceMs)) {
         std::vector<QfItem> &chunk = m_pending.front();
+        batch.clear();
+        batch.reserve(qMin<size_t>(256, chunk.size() - m_pendingNext));
         for (int n = 0; n < 256 && m_pendingNext < chunk.size(); ++n) {
             QfItem &item = chunk[m_pendingNext++];
-            const bool visible = item.record.kind == QF_FOUND || m_showSkipped;
-            const int index = m_list->InsertItem(item.markup, -1, 0, false, visible);
-            m_list->SetItemData(index, std::move(item.record));
+            CHTMLListCtrl::NewItem &added = batch.emplace_back();
+            added.visible = item.record.kind == QF_FOUND || m_showSkipped;
+            added.text = std::move(item.markup);
+            added.data = std::move(item.record);
         }
+        m_list->InsertItems(std::move(batch));
         if (m_pendingNext >= chunk.size()) {
             m_pending.pop_front();
             m_pendingNext = 0;

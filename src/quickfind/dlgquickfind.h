@@ -50,6 +50,7 @@ class DlgQuickFind : public QDialog, public ToolWindow
 
 public:
     enum Id : int {
+        IDD = 231, // also the window's help id
         IDC_LIST = 12,
         ID_NAVIGATE = 12,
         ID_OPEN_EDITOR = 13,
@@ -98,6 +99,7 @@ public:
     QPushButton *StartButton() const { return m_start; }
     QPushButton *ExportButton() const { return m_export; }
     QPushButton *OptionsButton() const { return m_options; }
+    QPushButton *HelpButton() const { return m_help; }
     bool ShowsSkipped() const { return m_showSkipped; }
     // The result record of item `index`.
     const QfResult *Result(int index) const;

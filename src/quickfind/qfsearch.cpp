@@ -52,6 +52,14 @@ void QfSearchState::Finish(const QfCounters &counters, QfEnd end)
     const QMutexLocker lock(&m_mutex);
     m_counters = counters;
     m_end = end;
+    if (m_wake)
+        m_wake();
+}
+
+void QfSearchState::SetWake(std::function<void()> wake)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_wake = std::move(wake);
 }
 
 QfSearchState::Taken QfSearchState::Take()
@@ -95,6 +103,41 @@ QString errorText(int error)
 
 } // namespace
 
+// The folder whose files are being read, held open so that each file is opened by its name
+// alone: a full path costs the kernel a look-up of every component for every file. The walk has
+// already opened the folder through the I/O layer, so this handle (which reads nothing) is not
+// taken through it again.
+class QfFolderHandle
+{
+public:
+    QfFolderHandle() = default;
+    QfFolderHandle(const QfFolderHandle &) = delete;
+    QfFolderHandle &operator=(const QfFolderHandle &) = delete;
+    ~QfFolderHandle() { reset(); }
+
+    // A descriptor of `folder`, or -1 when it cannot be had; asked once per folder.
+    int fdFor(const QByteArray &folder)
+    {
+        if (folder == m_path)
+            return m_fd;
+        reset();
+        m_path = folder;
+        m_fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return m_fd;
+    }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_path.clear();
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
 class QfSearch::Impl
 {
 public:
@@ -134,7 +177,12 @@ private:
         return u"<a>" + HtmlEscape(displayPath(path)) + u"</a><br><red>" + HtmlEscape(why) + u"</red>";
     }
     bool stopped() const { return m_state->StopRequested(); }
-    void status(const QByteArray &path);
+    // Shows `path` (made by `pathOf` only when shown) in the status line, at most every interval.
+    void status(const std::function<QByteArray()> &pathOf);
+    void status(const QByteArray &path) { status([&] { return path; }); }
+    // The clock is read for every so many objects and items only: reading it costs more than
+    // looking at a name.
+    bool clockDue() { return (++m_ticks & 15) == 1; }
     // What was found reaches the window about this often, however sparse the results.
     static constexpr int kHandOverMs = 50;
     void handOver();
@@ -142,7 +190,9 @@ private:
     void skip(const QByteArray &path, int kind, const QString &why) { addItem(skippedMarkup(path, why), path, kind); }
     void unreadableFolder(const QByteArray &path, int error);
     void walk(const QByteArray &folder);
-    void examine(const QByteArray &path);
+    // `path` as `name` in the folder `dirFd` (AT_FDCWD: `name` is the path).
+    void examine(const QByteArray &path, int dirFd, const QByteArray &name);
+    void examine(const QByteArray &path) { examine(path, AT_FDCWD, path); }
     void searchText(const QByteArray &path, QByteArrayView bytes);
 
     FIF_DATA m_data;
@@ -161,9 +211,11 @@ private:
     QByteArray m_lastMatch;
     int m_occurrence = 0;
     QElapsedTimer m_statusTimer;
+    quint32 m_ticks = 0;
     QElapsedTimer m_flushTimer;
     // One buffer for every file read, the largest a file searched may be.
     QByteArray m_buffer;
+    QfFolderHandle m_folder;
 };
 
 void QfSearch::Impl::handOver()
@@ -174,13 +226,15 @@ void QfSearch::Impl::handOver()
     }
 }
 
-void QfSearch::Impl::status(const QByteArray &path)
+void QfSearch::Impl::status(const std::function<QByteArray()> &pathOf)
 {
+    if (!clockDue())
+        return;
     handOver();
     if (m_statusTimer.isValid() && m_statusTimer.elapsed() < kStatusIntervalMs)
         return;
     m_statusTimer.start();
-    m_state->SetStatus(HtmlEscape(textFromName(path)));
+    m_state->SetStatus(HtmlEscape(textFromName(pathOf())));
 }
 
 bool QfSearch::Impl::addItem(QString markup, const QByteArray &path, int kind)
@@ -208,7 +262,8 @@ bool QfSearch::Impl::addItem(QString markup, const QByteArray &path, int kind)
         ++m_counters.skipped;
     }
     m_state->Append(QfItem{std::move(markup), std::move(record)});
-    handOver();
+    if (clockDue())
+        handOver();
     return true;
 }
 
@@ -227,13 +282,19 @@ void QfSearch::Impl::walk(const QByteArray &folder)
         }
         switch (event) {
         case FEFO_EVENT_FILE: {
-            const QByteArray path = joinPath(where, d.name);
-            status(path);
+            status([&] { return joinPath(where, d.name); });
             if (m_mode == 1)
                 ++m_counters.searched;
             // The walk leaves links and special files out; only regular files get this far.
-            if (m_files.Passes(d.name))
-                examine(path);
+            if (m_files.Passes(d.name)) {
+                const QByteArray path = joinPath(where, d.name);
+                if (m_mode == 1) {
+                    examine(path);
+                } else {
+                    const int dirFd = m_folder.fdFor(where);
+                    examine(path, dirFd < 0 ? AT_FDCWD : dirFd, dirFd < 0 ? path : d.name);
+                }
+            }
             break;
         }
         case FEFO_EVENT_UNREADABLE:
@@ -248,11 +309,14 @@ void QfSearch::Impl::walk(const QByteArray &folder)
     };
     const quint32 flags = FEFO_REPORT_ERRORS | FEFO_ASK_ENTER | FEFO_SKIP_SPECIAL | FEFO_SKIP_LINKS | FEFO_TYPES_ONLY;
     errno = 0;
-    if (!ForEachFileObjectEx(flags, folder, QString(), callback, nullptr, &m_io) && !ended && !stopped())
-        unreadableFolder(folder, errno); // the folder itself cannot be opened
+    const bool walked = ForEachFileObjectEx(flags, folder, QString(), callback, nullptr, &m_io);
+    const int error = errno;
+    m_folder.reset();
+    if (!walked && !ended && !stopped())
+        unreadableFolder(folder, error); // the folder itself cannot be opened
 }
 
-void QfSearch::Impl::examine(const QByteArray &path)
+void QfSearch::Impl::examine(const QByteArray &path, int dirFd, const QByteArray &name)
 {
     if (m_mode == 1) {
         addItem(u"<a>" + HtmlEscape(displayPath(path)) + u"</a>", path, QF_FOUND);
@@ -275,11 +339,11 @@ void QfSearch::Impl::examine(const QByteArray &path)
     };
     // Non-blocking, and checked once open: only a regular file is ever read, whatever took the
     // name meanwhile.
-    const int fd = m_io.openAt(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, path);
+    const int fd = m_io.openAt(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, path);
     if (fd < 0) {
         const int error = errno;
         struct stat st;
-        if (::stat(path.constData(), &st) != 0) {
+        if (::fstatat(dirFd, name.constData(), &st, 0) != 0) {
             if (errno == ENOENT || errno == ENOTDIR)
                 skip(path, QF_SKIP_SIZE, text(IDS_QF_FILE_GONE));
             else

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,7 +65,13 @@ public:
     // Hands over what Append collected.
     void Flush();
     void SetStatus(const QString &markup);
+    // Records the end and calls the wake function.
     void Finish(const QfCounters &counters, QfEnd end);
+
+    // The window's side: `wake` is called on the worker's thread when the search ends, so it
+    // must only post to the window. Setting an empty one (before the window goes) waits for a
+    // call in progress, which only posts: the window is never reached after that.
+    void SetWake(std::function<void()> wake);
 
     // The window's side: everything since the last call.
     struct Taken
@@ -82,6 +89,7 @@ private:
     QMutex m_mutex;
     std::vector<std::vector<QfItem>> m_chunks;
     std::optional<QString> m_status;
+    std::function<void()> m_wake;
     QfEnd m_end = QfEnd::Running;
     QfCounters m_counters;
 };

@@ -3,9 +3,12 @@
 #include "htmlctrl/htmlmarkup.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korv {
 
@@ -26,20 +29,47 @@ bool containsBytes(QByteArrayView bytes, QByteArrayView what)
     return ::memmem(bytes.data(), size_t(bytes.size()), what.data(), size_t(what.size())) != nullptr;
 }
 
-// Horspool's search with ASCII letters folded; `skip` is built once per needle.
-bool containsIgnoringAsciiCase(QByteArrayView bytes, const QByteArray &lower, const std::array<quint16, 256> &skip)
+// Whether `bytes` hold the ASCII text `lower` with its letters in either case. Compared with one
+// byte `b` of the haystack, needle byte `w` matches when (b | fold) == w, where fold is 0x20 for a
+// letter and 0 otherwise: OR-ing 0x20 into any byte gives a lower-case letter only from that
+// letter or its upper case. The haystack is never lower-cased as a whole.
+bool containsIgnoringAsciiCase(QByteArrayView bytes, const QByteArray &lower, const QByteArray &fold)
 {
     const qsizetype n = lower.size();
+    const qsizetype size = bytes.size();
+    if (n == 0 || n > size)
+        return false;
     const auto *h = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *w = reinterpret_cast<const unsigned char *>(lower.constData());
-    for (qsizetype pos = 0; pos + n <= bytes.size();) {
-        qsizetype i = n - 1;
-        while (i >= 0 && static_cast<unsigned char>(asciiLower(char(h[pos + i]))) == w[i])
-            --i;
-        if (i < 0)
-            return true;
-        pos += skip[static_cast<unsigned char>(asciiLower(char(h[pos + n - 1])))];
+    const auto *f = reinterpret_cast<const unsigned char *>(fold.constData());
+    const auto matchesAt = [&](qsizetype pos) {
+        for (qsizetype i = 0; i < n; ++i)
+            if ((h[pos + i] | f[i]) != w[i])
+                return false;
+        return true;
+    };
+    qsizetype pos = 0;
+#if defined(__SSE2__)
+    // Sixteen candidate starts at a time, filtered by the needle's first and last byte; only the
+    // few that pass both are compared whole.
+    const __m128i first = _mm_set1_epi8(char(w[0]));
+    const __m128i last = _mm_set1_epi8(char(w[n - 1]));
+    const __m128i foldFirst = _mm_set1_epi8(char(f[0]));
+    const __m128i foldLast = _mm_set1_epi8(char(f[n - 1]));
+    for (; pos + n - 1 + 16 <= size; pos += 16) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + pos)), foldFirst);
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + pos + n - 1)), foldLast);
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            if (matchesAt(pos + qCountTrailingZeroBits(mask)))
+                return true;
+            mask &= mask - 1;
+        }
     }
+#endif
+    for (; pos + n <= size; ++pos)
+        if (matchesAt(pos))
+            return true;
     return false;
 }
 
@@ -67,12 +97,13 @@ QfNeedle::QfNeedle(const QString &text, bool matchCase)
     if (!fits)
         m_cp1252.clear();
     if (m_ascii) {
-        for (const QChar c : text)
-            m_lower.append(asciiLower(char(c.unicode())));
-        const qsizetype n = m_lower.size();
-        m_skip.fill(quint16(qMin<qsizetype>(n, 0xFFFF)));
-        for (qsizetype i = 0; i + 1 < n; ++i)
-            m_skip[static_cast<unsigned char>(m_lower[i])] = quint16(n - 1 - i);
+        for (const QChar c : text) {
+            const char lower = asciiLower(char(c.unicode()));
+            m_lower.append(lower);
+            m_fold.append(lower >= 'a' && lower <= 'z' ? char(0x20) : char(0));
+        }
+        m_dotlessI = m_lower.contains('i');
+        m_longS = m_lower.contains('s');
     }
 }
 
@@ -96,10 +127,11 @@ bool QfNeedle::MayOccurIn(QByteArrayView bytes, TextFormat format) const
     if (!m_ascii)
         return true;
     // An ASCII needle ignoring case matches an ASCII letter of either case, and the two letters
-    // outside ASCII whose upper case is ASCII; no Windows-1252 character is one of those.
-    if (utf8 && (containsBytes(bytes, "\xC4\xB1") || containsBytes(bytes, "\xC5\xBF")))
+    // outside ASCII whose upper case is ASCII (dotless i as I, long s as S), which matter only to
+    // a needle holding that letter; no Windows-1252 character is one of them.
+    if (utf8 && ((m_dotlessI && containsBytes(bytes, "\xC4\xB1")) || (m_longS && containsBytes(bytes, "\xC5\xBF"))))
         return true;
-    return containsIgnoringAsciiCase(bytes, m_lower, m_skip);
+    return containsIgnoringAsciiCase(bytes, m_lower, m_fold);
 }
 
 void ForEachOccurrence(QStringView text, const TextMatcher &matcher, const std::function<bool(qsizetype)> &found)

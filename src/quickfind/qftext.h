@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <array>
 #include <functional>
 
 namespace korv {
@@ -37,7 +36,9 @@ private:
     QByteArray m_utf8;
     QByteArray m_cp1252;         // empty when a character has no Windows-1252 byte
     QByteArray m_lower;          // ASCII needle, lower-cased, for the search ignoring case
-    std::array<quint16, 256> m_skip{}; // its shift table
+    QByteArray m_fold;           // per byte of it: 0x20 for a letter, else 0
+    bool m_dotlessI = false;     // it holds an i, which U+0131 upper-cases to
+    bool m_longS = false;        // it holds an s, which U+017F upper-cases to
 };
 
 // The characters outside ASCII whose upper case is an ASCII letter: a search for an ASCII text

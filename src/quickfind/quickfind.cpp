@@ -107,6 +107,9 @@ bool QuickFind::runExternal(ViewFrame &panel)
 
 bool QuickFind::openWindow(ViewFrame &panel)
 {
+    // The search starts from what is selected; the focus shows where that begins.
+    if (panel.View().selectedCount() > 1)
+        panel.View().focusFirstSelected();
     if (m_window) {
         // An open window keeps its scope.
         m_window->show();
@@ -169,10 +172,9 @@ void QuickFind::Navigate(const QByteArray &path, std::optional<AutoFind> find)
     auto *panel = dynamic_cast<ViewFrame *>(m_frame->ActivePanel());
     if (!panel)
         return;
-    const QString name = QFile::decodeName(path);
     if (find && m_tools)
-        m_tools->HandOver(name, *find);
-    panel->ShowObject(name, find.has_value());
+        m_tools->HandOver(QFile::decodeName(path), *find);
+    panel->ShowObject(path, find.has_value());
 }
 
 void QuickFind::Closed()

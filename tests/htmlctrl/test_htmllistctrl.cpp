@@ -57,6 +57,7 @@ class TestHtmlListCtrl : public QObject
 private Q_SLOTS:
     void heights();
     void hiddenItems();
+    void batchMatchesSingleInserts();
     void layOutScrollsToTop();
     void selectOutOfRange_data();
     void selectOutOfRange();
@@ -122,6 +123,41 @@ void TestHtmlListCtrl::hiddenItems()
     list->SetItemVisible(hidden, false);
     QCOMPARE(list->totalHeight(), 60);
     QCOMPARE(list->itemAt(QPoint(5, 35)), last);
+}
+
+// Appending many items at once places, hides and keeps the data of each as appending them one by
+// one does.
+void TestHtmlListCtrl::batchMatchesSingleInserts()
+{
+    auto single = makeList();
+    auto batch = makeList();
+    QVERIFY(single && batch);
+    std::vector<CHTMLListCtrl::NewItem> items(4);
+    items[0].text = QStringLiteral("<a>fixed</a>");
+    items[0].height = 30;
+    items[1].text = QStringLiteral("hidden");
+    items[1].visible = false;
+    items[2].text = QStringLiteral("<a>two</a><br><t>lines</t>");
+    items[2].checked = true;
+    items[3].text = QString(QStringLiteral("word ")).repeated(40); // wraps
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].data = int(i) * 10;
+        const CHTMLListCtrl::NewItem &n = items[i];
+        single->SetItemData(single->InsertItem(n.text, n.image, n.height, n.checked, n.visible), n.data);
+    }
+    single->InsertItem(QStringLiteral("before the batch"));
+    batch->InsertItem(QStringLiteral("before the batch"));
+    QCOMPARE(batch->InsertItems(items), 1);
+    QCOMPARE(batch->GetItemCount(), 5);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(batch->GetItemHeight(i + 1), single->GetItemHeight(i));
+        QCOMPARE(batch->IsItemVisible(i + 1), items[size_t(i)].visible);
+        QCOMPARE(batch->GetCheck(i + 1), items[size_t(i)].checked);
+        QCOMPARE(*batch->itemData<int>(i + 1), i * 10);
+    }
+    QCOMPARE(batch->totalHeight(), single->totalHeight());
+    QVERIFY(batch->GetItemRect(2).isEmpty());
+    QCOMPARE(batch->GetItemRect(3).top(), batch->GetItemRect(1).bottom() + 1);
 }
 
 void TestHtmlListCtrl::layOutScrollsToTop()
@@ -415,6 +451,9 @@ void TestHtmlListCtrl::measuresLaterKeepingTheView()
 {
     auto list = makeList(0, QSize(200, 200));
     QVERIFY(list);
+    // A scroll bar appearing would narrow the view and lay everything out again from the top.
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QTRY_COMPARE(list->verticalScrollBar()->isVisible(), true);
     const QString wraps = QString(QStringLiteral("word ")).repeated(20);
     for (int i = 0; i < 100; ++i)
         list->InsertItem(QStringLiteral("<a>%1</a> ").arg(i) + wraps);

@@ -9,6 +9,10 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace korv;
 using namespace korv::test;
 
@@ -289,6 +293,38 @@ private Q_SLOTS:
         QCOMPARE(panel->PendingObjectToShow(), QStringLiteral("f"));
         panel->BrowseTo(t.pidl(QStringLiteral("b")));
         QVERIFY(panel->PendingObjectToShow().isEmpty());
+    }
+
+    // A path that is not UTF-8 is shown by its exact bytes, from another folder and within the
+    // panel's own; a look-alike name decoded the lossy way is never the one selected.
+    void showsObjectWithRawName()
+    {
+        Tree t;
+        t.dirs({QStringLiteral("b")});
+        const QByteArray root = QFile::encodeName(t.path());
+        const QByteArray folder = root + "/a\xff";
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        for (const QByteArray &name : {QByteArray("n\xe9.txt"), QByteArray("n\xe8.txt"), QFile::encodeName(QFile::decodeName("n\xe9.txt"))})
+        {
+            const int fd = ::open(QByteArray(folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        auto panel = makePanel(0, t.pidl(QStringLiteral("b")));
+        QVERIFY(waitListed(*panel));
+        const auto focused = [&] {
+            const std::optional<ShellItem> item = panel->View().focusedItem();
+            return item && *item ? (*item)->name() : QByteArray();
+        };
+
+        panel->ShowObject(folder + "/n\xe9.txt", false);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QByteArray("n\xe9.txt"), 5000);
+        QCOMPARE(panel->CurrentFolder().toNativePath(), folder);
+        QCOMPARE(panel->View().selectedCount(), 1);
+
+        panel->ShowObject(folder + "/n\xe8.txt", false);
+        QCOMPARE(focused(), QByteArray("n\xe8.txt"));
+        QCOMPARE(panel->View().selectedCount(), 1);
     }
 
     void openSelection_data()

@@ -5,6 +5,7 @@
 #include "testenv.h"
 
 #include "companion/fileop/names.h"
+#include "companion/htmlhelp.h"
 #include "companion/msgbox.h"
 #include "htmlctrl/htmllistctrl.h"
 #include "htmlctrl/htmlmarkup.h"
@@ -207,6 +208,27 @@ private Q_SLOTS:
         QCOMPARE(menu->actions().size(), 2);
         QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Navigate to 'R&&D.txt'"));
         QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Open with Quick Editor and go to 'ab'"));
+    }
+
+    // Help asks the program's help service for the window's page; F1 finds the same id from any
+    // control of the window. Without the service the button stays off.
+    void help()
+    {
+        WorkDir dir;
+        Env env;
+        {
+            DlgQuickFind none(env, inFolder(dir.path()));
+            QVERIFY(!none.HelpButton()->isEnabled());
+        }
+        QList<std::pair<QWidget *, int>> asked;
+        SetHelpHandler([&](QWidget *from, int id) { asked.append({from, id}); });
+        const auto unset = qScopeGuard([] { SetHelpHandler({}); });
+        DlgQuickFind w(env, inFolder(dir.path()));
+        QVERIFY(w.HelpButton()->isEnabled());
+        w.HelpButton()->click();
+        QCOMPARE(asked, (QList<std::pair<QWidget *, int>>{{&w, 231}}));
+        QCOMPARE(HelpIdOf(w.List()->viewport()), 231);
+        QCOMPARE(HelpIdOf(w.FindBox()), 231);
     }
 
     // The limit takes 1 to 1000000: another entry asks again (OK) or keeps the old limit (Cancel).

@@ -118,6 +118,8 @@ private Q_SLOTS:
         QTest::newRow("cp1252 needle not in code page") << cp1252(QStringLiteral("abc")) << QStringLiteral("\u4E2D") << true << false << true;
         QTest::newRow("dotless i upper-cases to I") << QByteArray("x\xC4\xB1Sx") << "is" << false << true << false;
         QTest::newRow("long s upper-cases to S") << QByteArray("\xC5\xBF") << "S" << false << true << false;
+        QTest::newRow("dotless i and long s, needle without i or s") << QByteArray("\xC4\xB1 \xC5\xBF") << "ab" << false << false << true;
+        QTest::newRow("punctuation has no case") << QByteArray("@X[ `x{") << "`X[" << false << false << true;
         QTest::newRow("utf16") << utf16le(QStringLiteral("hello World")) << "world" << false << true << false;
         QTest::newRow("match at the very end") << QByteArray("abc") << "bc" << true << true << false;
         QTest::newRow("utf8 bom") << QByteArray("\xEF\xBB\xBFzz") << "zz" << true << true << false;
@@ -139,6 +141,28 @@ private Q_SLOTS:
             QVERIFY(n.MayOccurIn(bytes, format));
         else if (settled)
             QVERIFY2(!n.MayOccurIn(bytes, format), "the byte search should have settled it");
+    }
+
+    // The byte search ignoring case looks at many places at once: a needle of any length must be
+    // found at every offset, block edges and the very end included, and a near miss never.
+    void ignoreCaseAtEveryOffset()
+    {
+        for (const QByteArray &word : {QByteArray("q"), QByteArray("Qz"), QByteArray("NeEdLe"), QByteArray("seventeen-letters"),
+                                       QByteArray("a needle of thirty-three letters.")}) {
+            const QfNeedle needle(QString::fromLatin1(word.toLower()), false);
+            QByteArray miss = word;
+            miss[miss.size() - 1] = '#';
+            for (int at = 0; at <= 70; ++at) {
+                const QByteArray hay(at, 'x');
+                const QByteArray where = word + " at " + QByteArray::number(at);
+                const QByteArray missed = hay + miss + "yy";
+                const QByteArray atEnd = hay + word;
+                const QByteArray upper = hay + word.toUpper() + QByteArray(at % 19, 'y');
+                QVERIFY2(!needle.MayOccurIn(missed, TextFormat{CSFTF_Utf8, false}), where.constData());
+                QVERIFY2(needle.MayOccurIn(atEnd, TextFormat{CSFTF_Utf8, false}), where.constData());
+                QVERIFY2(needle.MayOccurIn(upper, TextFormat{CSFTF_Ansi, false}), where.constData());
+            }
+        }
     }
 
     // The byte search for an ASCII text ignoring case rests on which characters upper-case into

@@ -74,6 +74,26 @@ private Q_SLOTS:
         QCOMPARE(f.finder.Window()->Data().fileNames.size(), 1);
     }
 
+    // With several objects selected the focus moves to the first of them, the selection kept,
+    // whether the window opens or is only brought back.
+    void focusGoesToTheFirstSelected()
+    {
+        Fixture f;
+        f.tree.file(QStringLiteral("b.txt"));
+        f.panel->RefreshView(true);
+        QVERIFY(waitListed(*f.panel));
+        QTRY_VERIFY(f.panel->View().selectByName(QStringLiteral("b.txt")));
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(f.panel->View().selectByName(QStringLiteral("b.txt")));
+            QVERIFY(f.panel->View().markItemByName(true, QStringLiteral("a.txt")));
+            QCOMPARE(f.panel->View().focusedItemName(), QStringLiteral("b.txt"));
+            QVERIFY(f.finder.Command(*f.panel, 32891));
+            QVERIFY(f.finder.Window());
+            QCOMPARE(f.panel->View().focusedItemName(), QStringLiteral("a.txt"));
+            QCOMPARE(f.panel->View().selectedCount(), 2);
+        }
+    }
+
     void objectsThatCannotBeSearched_data()
     {
         QTest::addColumn<QStringList>("selection");

@@ -116,9 +116,15 @@ public:
     QString focusedItemName() const;
     std::optional<ShellItem> focusedItem() const;
     std::optional<ShellItem> firstSelected() const;
+    // Moves the focus to the first selected item (in the order shown) and scrolls to it; the
+    // selection stays as it is. False when nothing is selected.
+    bool focusFirstSelected();
     // Clears the selection, selects and focuses the item named `name` (the exact name first,
     // then ignoring case) and scrolls to it.
     bool selectByName(const QString &name);
+    // The same for a raw name (exact bytes, so a name that is not UTF-8 is found too); a name
+    // not in the list as such is looked for as selectByName would.
+    bool selectByNativeName(const QByteArray &name);
     // Selects or deselects that item only.
     bool markItemByName(bool select, const QString &name);
     // Selects the items with these raw names (exact bytes) in one pass over the list, and scrolls

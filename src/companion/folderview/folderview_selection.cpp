@@ -94,6 +94,17 @@ std::optional<ShellItem> FolderView::firstSelected() const
     return m_model->itemAt(m_proxy->sourceRowOf(runs.first().first));
 }
 
+bool FolderView::focusFirstSelected()
+{
+    const QList<std::pair<int, int>> runs = rowRuns(m_selection->selection());
+    if (runs.isEmpty())
+        return false;
+    const QModelIndex index = m_proxy->index(runs.first().first, 0);
+    m_selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    currentView()->scrollTo(index);
+    return true;
+}
+
 int FolderView::rowOfName(const QString &name) const
 {
     if (name.isEmpty())
@@ -127,6 +138,19 @@ bool FolderView::selectByName(const QString &name)
         return false;
     focusRow(row, true);
     return true;
+}
+
+bool FolderView::selectByNativeName(const QByteArray &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        if (m_proxy->itemAt(row).nameView() == QByteArrayView(name)) {
+            focusRow(row, true);
+            return true;
+        }
+    }
+    return selectByName(QFile::decodeName(name));
 }
 
 bool FolderView::markItemByName(bool select, const QString &name)
