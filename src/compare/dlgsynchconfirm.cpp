@@ -253,7 +253,7 @@ bool DoSynchDlg(QWidget *parent, FrameOpts &frame, const QString &source, const 
         return PlanSync(QFile::encodeName(source), QFile::encodeName(destination), options, progress);
     };
     return DoSynchPreview(parent, frame, DlgSynchConfirm::tr("Synchronize"), QString(), source, destination, planner,
-                          autoStartSecs, compare, confirmed);
+                          autoStartSecs, compare, confirmed, view);
 }
 
 bool DoSynchPreview(QWidget *parent, FrameOpts &frame, const QString &title, const QString &headline,
