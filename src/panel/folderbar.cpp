@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -78,6 +79,11 @@ FolderBar::FolderBar(QWidget *parent)
     m_settle->setInterval(30);
     connect(m_settle, &QTimer::timeout, this, &FolderBar::settleVisible);
     connect(m_tree, &QTreeView::expanded, this, &FolderBar::scheduleSettle);
+    // Wherever the keyboard takes the current folder, its name stays in view.
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid())
+            showName(current);
+    });
     connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex &index) { m_model->unlist(index); });
     connect(m_tree->verticalScrollBar(), &QScrollBar::valueChanged, this, &FolderBar::scheduleSettle);
     connect(m_model, &FolderTreeModel::listed, this, &FolderBar::scheduleSettle);
@@ -102,7 +108,7 @@ bool FolderBar::BeginRename()
     const QModelIndex current = m_tree->currentIndex();
     if (!current.isValid() || !(m_model->flags(current) & Qt::ItemIsEditable))
         return false;
-    m_tree->scrollTo(current);
+    ShowItem(current);
     m_tree->edit(current);
     return IsRenaming();
 }

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMutex>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTimer>
 #include <QTreeView>
@@ -310,6 +311,10 @@ private Q_SLOTS:
         const auto start = [tree] { return tree->visualRect(tree->currentIndex()).left(); };
         QTRY_VERIFY2(start() >= 0 && start() < tree->viewport()->width() / 2,
                      qPrintable(QStringLiteral("row starts at %1 of %2").arg(start()).arg(tree->viewport()->width())));
+        // Renaming it (which scrolls to the row as the view does) keeps the name in view.
+        tree->horizontalScrollBar()->setValue(0);
+        QVERIFY(part->Bar().BeginRename());
+        QTRY_VERIFY(start() >= 0 && start() < tree->viewport()->width() / 2);
     }
 
     // The tree's item menu is the list's, acting on the tree's folder (not the list's selection);
