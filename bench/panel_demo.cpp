@@ -1,7 +1,9 @@
 // korvane-panel-demo STATE DIR1 DIR2 OUT.png: the main window with two panels on DIR1 and DIR2 in
 // one of the states of their titles, tabs and favorites, saved as a screenshot of the whole screen
 // (run it under xvfb-run). STATE: titles, nofocus, jump, tabs, maximized, favorites, organize,
-// create.
+// create; for the folder tree: narrow (a deep folder in a narrow bar), treemenu (a folder's item
+// menu), treerename (renaming in place), chooser (the folder chooser), dragimage (the picture of a
+// drag of several objects, shown beside the list).
 #include "bench_app.h"
 
 #include "companion/histlist.h"
@@ -11,6 +13,9 @@
 #include "mainframe/panellayout.h"
 #include "panel/dlgfavorites.h"
 #include "panel/favorites.h"
+#include "panel/folderbar.h"
+#include "panel/folderchooser.h"
+#include "panel/foldertreepart.h"
 #include "panel/jump.h"
 #include "panel/tabs.h"
 #include "panel/viewframe.h"
@@ -19,6 +24,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QTreeView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -107,6 +114,27 @@ int main(int argc, char **argv)
             fav->SetList(list);
             QMenu *menu = fav->BuildMenu(&frame);
             menu->popup(active->GetPopupPoint());
+        } else if (state == QLatin1String("narrow")) {
+            active->FindPart<FolderTreePart>()->Bar().setFixedWidth(110);
+            active->BrowseTo(*GetPidlOf(dirs[0]));
+        } else if (state == QLatin1String("treemenu") || state == QLatin1String("treerename")) {
+            FolderTreePart *tree = active->FindPart<FolderTreePart>();
+            const QModelIndex current = tree->Bar().Tree()->currentIndex();
+            if (state == QLatin1String("treerename")) {
+                tree->Bar().BeginRename();
+            } else {
+                const QPoint at = tree->Bar().Tree()->visualRect(current).center();
+                Q_EMIT tree->Bar().itemMenu(current, tree->Bar().Tree()->viewport()->mapToGlobal(at));
+            }
+        } else if (state == QLatin1String("chooser")) {
+            auto *chooser = new DlgFolderChooser(QStringLiteral("Choose the folder:"), GetPidlOf(dirs[1]), PIDL(), &frame);
+            chooser->show();
+        } else if (state == QLatin1String("dragimage")) {
+            QAbstractItemView *list = active->View().currentView();
+            auto *picture = new QLabel(list->viewport());
+            picture->setPixmap(makeObjectsDragImage(3, list->font()));
+            picture->move(list->viewport()->width() / 2, list->viewport()->height() / 2);
+            picture->show();
         } else if (state == QLatin1String("organize") || state == QLatin1String("create")) {
             FavItem pair;
             pair.SetData(QStringLiteral("Both project folders"), *GetPidlOf(dirs[0]), *GetPidlOf(dirs[1]));

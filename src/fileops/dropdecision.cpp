@@ -11,7 +11,7 @@ Qt::DropAction AllowedDropEffect(const DropFacts &f)
     // The view's own drops onto the list it came from have nowhere to go but a folder row.
     if (f.mode == 0 && f.sameList && !f.ontoFolderRow)
         return Qt::IgnoreAction;
-    const bool move = f.sameFileSystem || (f.mode == 2 && f.moveAcrossFileSystems);
+    const bool move = f.intoTrash || f.sameFileSystem || (f.mode == 2 && f.moveAcrossFileSystems);
     return move ? Qt::MoveAction : Qt::CopyAction;
 }
 
@@ -19,6 +19,8 @@ Qt::DropAction DropEffect(const DropFacts &f, Qt::DropAction allowed, Qt::Keyboa
 {
     if (allowed == Qt::IgnoreAction)
         return Qt::IgnoreAction;
+    if (f.intoTrash)
+        return Qt::MoveAction;
     const bool ctrl = keys & Qt::ControlModifier;
     const bool shift = keys & Qt::ShiftModifier;
     if (ctrl && shift)
@@ -42,6 +44,9 @@ int DropCommandOf(Qt::DropAction effect)
 
 bool DropShowsMenu(const DropFacts &f)
 {
+    // Copying or linking into the Trash means nothing: there is nothing to ask.
+    if (f.intoTrash)
+        return false;
     if (f.mode == 2)
         return f.rightButton ? f.rightMenu : f.leftMenu;
     return f.mode == 0 && f.rightButton;

@@ -21,12 +21,13 @@ struct DropFacts
     bool leftMenu = false;        // "Show menu after the left button drop"
     bool rightMenu = true;        // "Show menu after the right button drop"
     bool ontoFolderRow = false;   // the view's own drops: onto a folder of the list, into it
+    bool intoTrash = false;       // the panel shows the Trash: what is dropped goes to it
 };
 
 // The effect a drag may have at all, decided as it enters (none, move or copy).
 Qt::DropAction AllowedDropEffect(const DropFacts &facts);
 // The effect the keys make of it: Ctrl+Shift links, Ctrl copies, Shift moves. The alternative
-// protocol links one object only.
+// protocol links one object only; the Trash only ever takes objects in.
 Qt::DropAction DropEffect(const DropFacts &facts, Qt::DropAction allowed, Qt::KeyboardModifiers keys);
 // The command an effect stands for (Cancel for none).
 int DropCommandOf(Qt::DropAction effect);

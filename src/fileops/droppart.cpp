@@ -6,6 +6,7 @@
 #include "companion/shell/dataobject.h"
 #include "companion/shell/links.h"
 #include "companion/shell/notifyhub.h"
+#include "companion/shell/trashstore.h"
 #include "companion/strings.h"
 #include "companion/visiblename.h"
 #include "fileops/fileoppanelpart.h"
@@ -131,6 +132,14 @@ DropFacts DropPart::Facts(QAbstractItemView *view, const QPoint &pos, const Clip
                 }
             }
         }
+    }
+    const ShellFolderPtr &shown = panel.View().folder();
+    if (shown && shown->kind() == FolderKind::Trash) {
+        // The Trash has no path of its own to drop into (nor do the rows in it take drops); the
+        // objects go to the trash of their own volume, which the engine picks.
+        f.intoTrash = true;
+        f.ontoFolderRow = false;
+        *destination = TrashStore::homeTrashPath();
     }
     struct stat target, from;
     if (!files.paths.isEmpty() && statOf(*destination, &target) && statOf(parentOf(files.paths.first()), &from)) {

@@ -61,7 +61,10 @@ void FileOpPanelPart::DeleteRequested(const ShellDataObject &items, bool toTrash
     ViewFrame &panel = Panel();
     // Deleting to the Trash without a question is the Delete command's silent mode, so the
     // command runs it. Shift+Delete (for good) always stays with the view.
-    if (toTrash && ops->AppOptions().IsOn(AppOpts::RecycleWithoutAsking)
+    // The command acts on the list's selection: objects named elsewhere (the folder tree's item
+    // menu) are deleted here, never the selection in their place.
+    const bool listSelection = items.absoluteItems() == panel.View().itemDataObject(1).absoluteItems();
+    if (toTrash && listSelection && ops->AppOptions().IsOn(AppOpts::RecycleWithoutAsking)
         && !(ops->Modifiers() & Qt::ControlModifier) && CanRecycle(panel.CurrentPath())) {
         QPointer<CMainFrame> frame = ops->MainFrame();
         QMetaObject::invokeMethod(ops, [frame] {

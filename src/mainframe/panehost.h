@@ -62,8 +62,8 @@ public:
     // An item of the list is being renamed in place: only the renaming key table is in force, so
     // that Tab moves the edit on instead of switching panels.
     virtual bool IsRenaming() const = 0;
-    // The panel's title is being edited (Jump): only the small key table is in force, so that the
-    // edit box keeps its keys.
+    // The panel's title is being edited (Jump), or a folder of its tree renamed: only the small
+    // key table is in force, so that the edit box keeps its keys.
     virtual bool IsEditingTitle() const { return false; }
 
     // What the command prompt takes of the panel: the paths of the selected objects in the order

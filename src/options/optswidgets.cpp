@@ -2,14 +2,15 @@
 #include "companion/htmlhelp.h"
 
 #include "companion/msgbox.h"
+#include "companion/shell/namespace.h"
 #include "mainframe/histcombo.h"
 #include "options/dlgdnd.h"
 #include "options/optspages.h"
+#include "panel/folderchooser.h"
 #include "quickedit/dlgqe_extopts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -187,9 +188,11 @@ public:
             connect(box, &QComboBox::editTextChanged, this, [this, i](const QString &text) { m.folders[size_t(i)] = text; });
             auto *browse = named(new QPushButton(tr("..."), this), i == 0 ? StartupModel::Browse1 : StartupModel::Browse2);
             connect(browse, &QPushButton::clicked, this, [this, box] {
-                const QString chosen = QFileDialog::getExistingDirectory(this, tr("Select the startup folder:"), box->currentText());
-                if (!chosen.isEmpty())
-                    box->setEditText(chosen);
+                // The namespace's chooser: a panel may start in a virtual folder too.
+                const std::optional<PIDL> chosen =
+                    BrowseForFolder(this, tr("Select the startup folder:"), GetPidlOf(box->currentText()));
+                if (chosen)
+                    box->setEditText(GetShellNameOf(*chosen, ShellName::Parsing));
             });
             m_boxes[size_t(i)] = box;
             grid->addWidget(new QLabel(i == 0 ? tr("First panel:") : tr("Second panel:"), this), i, 0);

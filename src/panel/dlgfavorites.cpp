@@ -4,10 +4,10 @@
 #include "companion/shell/namespace.h"
 #include "mainframe/mainframe.h"
 #include "panel/dlgplacement.h"
+#include "panel/folderchooser.h"
 #include "panel/viewframe.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -51,11 +51,8 @@ void restoreSize(QDialog &dialog, ViewFrame *panel, int value)
 
 std::optional<PIDL> ChooseFolder(QWidget *parent, const std::optional<PIDL> &start)
 {
-    const QString from = start ? GetPathOf(*start) : QString();
-    const QString dir = QFileDialog::getExistingDirectory(parent, QObject::tr("Choose Folder"), from);
-    if (dir.isEmpty())
-        return std::nullopt;
-    return GetPidlOf(dir);
+    // The namespace's chooser, so that a favorite may be a virtual folder too.
+    return BrowseForFolder(parent, QObject::tr("Choose the folder:"), start);
 }
 
 void SetFolderChooser(FolderChooser c)

@@ -30,6 +30,17 @@ public:
     // Whether a drag of the border may start (the administrator may lock the width).
     void SetResizeAllowed(std::function<bool()> allowed) { m_resizeAllowed = std::move(allowed); }
     bool IsSizing() const { return m_sizing; }
+    // Without its sizing border (the tree in a dialog).
+    void SetSizingBorder(bool on);
+    // One step towards selecting `target`: true once it is selected (expanded, its children
+    // collapsed, its name in view). Otherwise the deepest listed folder on the way is opened, and
+    // the step is to be tried again when that listing has come (`FolderTreeModel::listed`).
+    bool SelectFolder(const PIDL &target);
+    // Scrolls the row into view with its name showing, however deep it lies in a narrow bar.
+    void ShowItem(const QModelIndex &index);
+    // Renaming the current folder in place (F2, the item menu); false when it cannot be renamed.
+    bool BeginRename();
+    bool IsRenaming() const;
 
 Q_SIGNALS:
     void folderChosen(const korv::PIDL &folder);
@@ -39,6 +50,7 @@ Q_SIGNALS:
     void widthDragged(int width);
     void treeFocused();
     void emptySpaceMenu(const QPoint &globalPos);
+    void itemMenu(const QModelIndex &index, const QPoint &globalPos);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -47,14 +59,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    class NameDelegate;
     void scheduleSettle();
+    void showName(const QModelIndex &index);
     void settleVisible();
 
     QTreeView *m_tree;
     FolderTreeModel *m_model;
+    NameDelegate *m_names;
     QTimer *m_settle;
     std::function<bool()> m_resizeAllowed;
     bool m_sizing = false;
+    bool m_border = true;
     int m_pressOffset = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "panel/foldertreemodel.h"
 
+#include "companion/folderview/itemdelegate.h"
 #include "companion/shell/attributes.h"
 #include "companion/shell/fsitems.h"
 #include "companion/shell/fslister.h"
@@ -29,6 +30,7 @@ struct FolderTreeModel::Node
     PIDL pidl;
     QByteArray path;
     QString name;
+    ShellItem item; // as its folder listed it; none for the root
     Node *parent = nullptr;
     int row = 0;
     std::vector<std::unique_ptr<Node>> children;
@@ -205,7 +207,85 @@ Qt::ItemFlags FolderTreeModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     if (n->pending)
         return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (canRename(n))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool FolderTreeModel::canRename(const Node *n) const
+{
+    return n->parent && n->item && !n->path.isEmpty() && n->item->has(Sfgao::CanRename)
+        && n->item->segment().kind() == PidlSegment::Kind::FileSystem;
+}
+
+ShellItem FolderTreeModel::itemOf(const QModelIndex &index) const
+{
+    const Node *n = nodeOf(index);
+    return n && !n->pending ? n->item : ShellItem();
+}
+
+bool FolderTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    Node *n = nodeOf(index);
+    if (role != Qt::EditRole || !n || n->pending || !canRename(n))
+        return false;
+    const QString newName = value.toString();
+    if (newName == n->name)
+        return false;
+    QByteArray newPath;
+    const QString failure = renameObject(n->path, n->name, newName, &newPath);
+    if (!failure.isEmpty()) {
+        Q_EMIT renameFailed(failure);
+        return false;
+    }
+    Node *parent = n->parent;
+    const qsizetype slash = newPath.lastIndexOf('/');
+    const std::optional<ShellItem> renamed = makeFileItemAt(slash > 0 ? newPath.left(slash) : QByteArray("/"), newPath.mid(slash + 1));
+    if (!renamed) {
+        // Gone at once (renamed again, deleted): its folder is read again.
+        refresh(indexOf(parent));
+        return true;
+    }
+    const PIDL before = n->pidl;
+    n->item = *renamed;
+    n->name = (*renamed)->displayName();
+    rebase(n, parent->pidl.appended((*renamed)->segment()).value_or(PIDL()), newPath);
+    Q_EMIT dataChanged(index, index);
+
+    // The folder keeps its place in the order the listing gives, or a listing again would not
+    // know it.
+    const int from = n->row;
+    int to = 0;
+    for (const std::unique_ptr<Node> &sibling : parent->children) {
+        if (sibling.get() != n && !sibling->pending && sibling->item && compareItemNames(*sibling->item, *n->item) < 0)
+            ++to;
+    }
+    if (to != from) {
+        const QModelIndex parentIndex = indexOf(parent);
+        beginMoveRows(parentIndex, from, from, parentIndex, to > from ? to + 1 : to);
+        std::unique_ptr<Node> moving = std::move(parent->children[size_t(from)]);
+        parent->children.erase(parent->children.begin() + from);
+        parent->children.insert(parent->children.begin() + to, std::move(moving));
+        renumber(parent, std::min(from, to));
+        endMoveRows();
+    }
+    if (m_hub)
+        m_hub->post(Shcne::RenameFolder, before, n->pidl);
+    return true;
+}
+
+void FolderTreeModel::rebase(Node *node, const PIDL &pidl, const QByteArray &path)
+{
+    const bool watched = node->watched;
+    setWatched(node, false);
+    node->pidl = pidl;
+    node->path = path;
+    setWatched(node, watched);
+    for (const std::unique_ptr<Node> &child : node->children) {
+        if (!child->pending && child->item)
+            rebase(child.get(), pidl.appended(child->item->segment()).value_or(PIDL()), joinPath(path, child->item->name()));
+    }
 }
 
 bool FolderTreeModel::hasChildren(const QModelIndex &parent) const
@@ -322,6 +402,7 @@ void FolderTreeModel::finishListing(Node *node, QList<ShellItem> items)
     const auto makeChild = [&](const ShellItem &item) {
         auto child = std::make_unique<Node>();
         child->parent = node;
+        child->item = item;
         child->pidl = node->pidl.appended(item->segment()).value_or(PIDL());
         child->name = item->displayName();
         if (item->segment().kind() == PidlSegment::Kind::FileSystem && !node->path.isEmpty()) {

@@ -48,6 +48,8 @@ public:
     void setSubfolderProbe(SubfolderProbe probe) { m_probe = std::move(probe); }
 
     PIDL pidlOf(const QModelIndex &index) const;
+    // The item as its folder listed it; none for the root and a pending row.
+    ShellItem itemOf(const QModelIndex &index) const;
     QByteArray pathOf(const QModelIndex &index) const;
     bool isPending(const QModelIndex &index) const;
     bool isListed(const QModelIndex &index) const;
@@ -72,10 +74,14 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Renames a folder (never replacing anything); it keeps what is open below it.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 Q_SIGNALS:
     // A node's listing has arrived and is shown (also after an error, with what there was).
     void listed(const QModelIndex &index);
+    // A rename was refused, with the message for the user.
+    void renameFailed(const QString &message);
 
 private:
     struct Node;
@@ -86,6 +92,8 @@ private:
     void finishListing(Node *node, QList<ShellItem> items);
     void onSettled(quint64 id);
     bool accepts(const ShellItemData &item) const;
+    bool canRename(const Node *node) const;
+    void rebase(Node *node, const PIDL &pidl, const QByteArray &path);
     void clearNode(Node *node);
     void renumber(Node *node, int from);
     void setWatched(Node *node, bool on);

@@ -1,5 +1,6 @@
 #include "panel/foldertreepart.h"
 
+#include "companion/shell/dataobject.h"
 #include "companion/shell/shellfolder.h"
 #include "mainframe/appservices.h"
 #include "mainframe/commands.h"
@@ -91,6 +92,7 @@ FolderTreePart::FolderTreePart(ViewFrame &panel)
         if (command && Panel().MainFrame())
             Panel().MainFrame()->Router().Execute(command);
     });
+    connect(m_bar, &FolderBar::itemMenu, this, &FolderTreePart::showItemMenu);
     connect(&panel, &ViewFrame::folderChanged, this, &FolderTreePart::startSync);
     connect(&panel, &ViewFrame::refreshed, this, [this] { m_bar->Model().refresh(m_bar->Model().rootIndex()); });
     panel.installEventFilter(this);
@@ -217,26 +219,11 @@ bool FolderTreePart::SyncStep()
         m_firstFailure = -1;
         return false;
     }
-    FolderTreeModel &model = m_bar->Model();
-    QTreeView *tree = m_bar->Tree();
-    bool exact = false;
-    const QModelIndex found = model.find(Panel().CurrentFolder(), &exact);
-    if (found.isValid() && exact) {
-        tree->setCurrentIndex(found);
-        tree->expand(found);
-        for (int row = 0; row < model.rowCount(found); ++row)
-            tree->collapse(model.index(row, 0, found));
-        tree->scrollTo(found);
+    // The deepest folder listed on the way is opened; its listing brings the next step.
+    if (m_bar->SelectFolder(Panel().CurrentFolder())) {
         m_syncPending = false;
         m_firstFailure = -1;
         return true;
-    }
-    // The deepest folder listed on the way is opened; its listing brings the next step. A view
-    // that has not been laid out yet only notes the expansion, so the reading is asked for here.
-    if (found.isValid()) {
-        tree->expand(found);
-        if (model.canFetchMore(found))
-            model.fetchMore(found);
     }
     if (m_firstFailure < 0)
         m_firstFailure = now;
@@ -265,6 +252,46 @@ void FolderTreePart::onFolderChosen(const PIDL &folder)
     if (ancestor.isValid())
         m_bar->Model().refresh(ancestor);
     startSync();
+}
+
+bool FolderTreePart::IsRenaming() const
+{
+    return IsShown() && m_bar->IsRenaming();
+}
+
+void FolderTreePart::showItemMenu(const QModelIndex &index, const QPoint &globalPos)
+{
+    FolderTreeModel &model = m_bar->Model();
+    QTreeView *tree = m_bar->Tree();
+    const PIDL folder = model.pidlOf(index);
+    const ShellItem item = model.itemOf(index);
+    // A folder's menu is its item's in the folder above; the root's is that of its own background.
+    const bool root = !index.parent().isValid() || !item;
+    const ShellFolderPtr bound = iShellFolder::BindToAbs(root ? folder : model.pidlOf(index.parent()));
+    if (!bound) {
+        model.refresh(index.parent());
+        return;
+    }
+    const ShellDataObject selection = root ? ShellDataObject(bound, {}) : ShellDataObject(bound, {item});
+    const QPersistentModelIndex target(index);
+    FolderView::ItemMenuHooks hooks;
+    hooks.open = [this, folder] { onFolderChosen(folder); };
+    hooks.rename = [this, tree, target] {
+        if (!target.isValid())
+            return;
+        tree->setCurrentIndex(target);
+        m_bar->BeginRename();
+    };
+    hooks.refresh = [&model, target] {
+        if (target.isValid())
+            model.refresh(target);
+    };
+    // The folder stands selected for the time of its menu.
+    const QPersistentModelIndex previous(tree->currentIndex());
+    tree->setCurrentIndex(index);
+    Panel().View().showItemMenu(bound, selection, globalPos, hooks);
+    if (!m_bar->IsRenaming() && previous.isValid())
+        tree->setCurrentIndex(previous);
 }
 
 int FolderTreePart::clientWidth() const

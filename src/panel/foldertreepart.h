@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QModelIndex;
+class QPoint;
 class QTimer;
 
 namespace korv {
@@ -46,6 +48,8 @@ public:
     // The folder selected in the tree; nothing when no folder is selected.
     std::optional<PIDL> SelectedFolder() const;
     QByteArray SelectedPath() const;
+    // A folder of the tree is being renamed in place.
+    bool IsRenaming() const;
     // One attempt to select the panel's folder; true once it is selected.
     bool SyncStep();
     bool SyncPending() const { return m_syncPending; }
@@ -58,6 +62,7 @@ protected:
 private:
     void startSync();
     void onFolderChosen(const PIDL &folder);
+    void showItemMenu(const QModelIndex &index, const QPoint &globalPos);
     void onWidthDragged(int width);
     void applyWidth(bool fromRatio);
     void applyLook();

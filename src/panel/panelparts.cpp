@@ -41,7 +41,8 @@ void ViewFrame::addParts()
 bool ViewFrame::IsEditingTitle() const
 {
     const JumpPart *jump = FindPart<JumpPart>();
-    return jump && jump->IsOpen();
+    const FolderTreePart *tree = FindPart<FolderTreePart>();
+    return (jump && jump->IsOpen()) || (tree && tree->IsRenaming());
 }
 
 } // namespace korv

@@ -8,7 +8,11 @@
 
 #include "test_shell_fixture.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMimeData>
+#include <QTimer>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
@@ -72,6 +76,9 @@ private Q_SLOTS:
     void columnSetNameFillsItsRecord();
     void overflowReloadKeepsSelection();
     void listStyles();
+    void drags_data();
+    void drags();
+    void rightClickMenuWaitsForRelease();
 
 private:
     std::unique_ptr<ShellTree> m_tree;
@@ -647,6 +654,101 @@ void TestFolderViewView::listStyles()
     // A click with Ctrl still selects.
     QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::ControlModifier, v->visualRect(view.proxy().index(3, 0)).center());
     QCOMPARE(activated.count(), 1);
+}
+
+void TestFolderViewView::drags_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("count");
+    QTest::newRow("left, one") << int(Qt::LeftButton) << 1;
+    QTest::newRow("right, one") << int(Qt::RightButton) << 1;
+    QTest::newRow("left, three") << int(Qt::LeftButton) << 3;
+    QTest::newRow("right, three") << int(Qt::RightButton) << 3;
+}
+
+// Either button drags the selection from a selected item; one object is pictured by its icon
+// and name, several by their count. A move from an item never selects a range.
+void TestFolderViewView::drags()
+{
+    QFETCH(int, button);
+    QFETCH(int, count);
+    FolderView view;
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(bindAndWait(view, m_tree->path()));
+    QAbstractItemView *v = view.currentView();
+    QItemSelection rows;
+    for (int row = 2; row < 2 + count; ++row)
+        rows.select(view.proxy().index(row, 0), view.proxy().index(row, 0));
+    view.selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.selectionModel()->setCurrentIndex(view.proxy().index(2, 0), QItemSelectionModel::NoUpdate);
+    const QStringList selected = selectedNames(view);
+
+    int runs = 0;
+    Qt::MouseButton used = Qt::NoButton;
+    QList<QUrl> urls;
+    QPixmap picture;
+    view.setDragRunner([&](QMimeData *data, const QPixmap &image, const QPoint &, Qt::MouseButton b) {
+        ++runs;
+        used = b;
+        urls = data->urls();
+        picture = image;
+        delete data;
+    });
+    QString menu;
+    QTimer::singleShot(0, this, [&menu] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            menu = QStringLiteral("shown");
+            popup->close();
+        }
+    });
+    const QPoint from = v->visualRect(view.proxy().index(2, 0)).center();
+    QTest::mousePress(v->viewport(), Qt::MouseButton(button), {}, from);
+    QTest::mouseMove(v->viewport(), from + QPoint(2, 1));
+    QCOMPARE(runs, 0);
+    QTest::mouseMove(v->viewport(), from + QPoint(40, 40));
+    QTest::mouseRelease(v->viewport(), Qt::MouseButton(button), {}, from + QPoint(40, 40));
+    QCOMPARE(runs, 1);
+    QCOMPARE(int(used), button);
+    QCOMPARE(urls.size(), count);
+    QCOMPARE(selectedNames(view), selected);
+    QTest::qWait(20);
+    QVERIFY(menu.isEmpty());
+    const QFontMetrics metrics(v->font());
+    const QString text = count == 1 ? selected.first() : QStringLiteral("%1 objects").arg(count);
+    QCOMPARE(picture.width(), metrics.horizontalAdvance(text) + 20);
+    QCOMPARE(picture.height(), std::max(metrics.height() + 2, 18));
+}
+
+void TestFolderViewView::rightClickMenuWaitsForRelease()
+{
+    FolderView view;
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(bindAndWait(view, m_tree->path()));
+    QAbstractItemView *v = view.currentView();
+    const QPoint at = v->visualRect(view.proxy().index(1, 0)).center();
+    int menus = 0;
+    const auto watch = [&] {
+        QTimer::singleShot(0, this, [&menus] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                ++menus;
+                popup->close();
+            }
+        });
+    };
+    watch();
+    QTest::mousePress(v->viewport(), Qt::RightButton, {}, at);
+    // The desktop asks for the menu as the button goes down.
+    QContextMenuEvent asked(QContextMenuEvent::Mouse, at, v->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(v->viewport(), &asked);
+    QTest::qWait(20);
+    QCOMPARE(menus, 0);
+    watch();
+    QTest::mouseRelease(v->viewport(), Qt::RightButton, {}, at);
+    QTRY_COMPARE(menus, 1);
 }
 
 QTEST_MAIN(TestFolderViewView)

@@ -3,11 +3,15 @@
 #include "fileopsfixture.h"
 
 #include "companion/shell/dataobject.h"
+#include "companion/shell/namespace.h"
+#include "companion/shell/trashstore.h"
 #include "fileops/dropdecision.h"
 #include "fileops/droppart.h"
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTreeView>
 
 #include <fcntl.h>
@@ -58,7 +62,7 @@ private Q_SLOTS:
     void decision_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("origin");   // "other", "same list", "same folder"
+        QTest::addColumn<QString>("origin");   // "other", "same list", "same folder", "into the trash"
         QTest::addColumn<bool>("sameFs");
         QTest::addColumn<bool>("moveAcross");
         QTest::addColumn<int>("keys");
@@ -81,6 +85,9 @@ private Q_SLOTS:
         QTest::newRow("0: other fs copies, option ignored") << 0 << "other" << false << true << none << 1 << copy;
         QTest::newRow("0: Ctrl+Shift links several") << 0 << "other" << true << false << both << 3 << link;
         QTest::newRow("0: same folder refused") << 0 << "same folder" << true << false << none << 1 << no;
+        QTest::newRow("0: into the Trash from elsewhere moves") << 0 << "into the trash" << false << false << none << 2 << move;
+        QTest::newRow("0: into the Trash, Ctrl still moves") << 0 << "into the trash" << true << false << ctrl << 1 << move;
+        QTest::newRow("0: into the Trash, never a link") << 0 << "into the trash" << true << false << both << 1 << move;
     }
     void decision()
     {
@@ -98,7 +105,13 @@ private Q_SLOTS:
         f.sameFileSystem = sameFs;
         f.moveAcrossFileSystems = moveAcross;
         f.count = count;
+        f.intoTrash = origin == QLatin1String("into the trash");
         QCOMPARE(int(DropEffect(f, AllowedDropEffect(f), Qt::KeyboardModifiers(keys))), effect);
+        if (f.intoTrash) {
+            // Nothing to ask: a right drop goes to the Trash as well.
+            f.rightButton = true;
+            QVERIFY(!DropShowsMenu(f));
+        }
     }
 
     void menu_data()
@@ -246,6 +259,86 @@ private Q_SLOTS:
         QVERIFY(::stat(QByteArray(QFile::encodeName(m_tree->path("dst")) + "/caf\xe9").constData(), &st) == 0);
         QVERIFY(!QFile::exists(m_tree->path("src/a.txt")));
         delete mime;
+    }
+
+    // Drop data delivered to panel `i`'s list below its rows, as a drag from another program;
+    // true when the drop was taken (it is carried out afterwards).
+    bool dropOnto(int i, const QList<QByteArray> &paths)
+    {
+        QMimeData mime;
+        QByteArray uris;
+        for (const QByteArray &path : paths)
+            uris += fileUrlOf(path) + "\r\n";
+        mime.setData(QStringLiteral("text/uri-list"), uris);
+        QTreeView *view = m_f->panel(i).View().detailsView();
+        const QPoint below(5, view->viewport()->height() - 2);
+        QDragEnterEvent enter(below, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(below, Qt::CopyAction | Qt::MoveAction, &mime, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &dropped);
+        return dropped.isAccepted();
+    }
+
+    // The Desktop panel takes drops into the desktop folder the user's folder settings name.
+    void dropOntoDesktop_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("the view's own drops") << 0;
+        QTest::newRow("alternative protocol") << 2;
+    }
+    void dropOntoDesktop()
+    {
+        QFETCH(int, mode);
+        m_tree->dirs({"src", "desk"});
+        m_tree->file("src/a.txt", "a");
+        QTemporaryDir config;
+        QFile dirs(config.filePath(QStringLiteral("user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DESKTOP_DIR=\"" + QFile::encodeName(m_tree->path("desk")) + "\"\n");
+        dirs.close();
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const auto restore = qScopeGuard([saved] {
+            if (saved.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", saved);
+        });
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), m_tree->path("desk"));
+        m_f->app.Opts().opts2().SetNum(AppOpts2::DragAndDrop, quint32(mode));
+        ViewFrame &desktop = m_f->panel(0);
+        QVERIFY(desktop.BrowseTo(PIDL()));
+        QVERIFY(waitListed(desktop));
+        QVERIFY(dropOnto(0, {QFile::encodeName(m_tree->path("src/a.txt"))}));
+        QTRY_VERIFY(!drop(0).HasPendingDrop());
+        QVERIFY(m_f->waitOperations());
+        QVERIFY(QFile::exists(m_tree->path("desk/a.txt")));
+        QVERIFY(!QFile::exists(m_tree->path("src/a.txt")));
+    }
+
+    // What is dropped on the Trash goes to the Trash, where Restore finds it.
+    void dropOntoTrash()
+    {
+        m_tree->dirs({"src/folder"});
+        m_tree->file("src/a.txt", "a");
+        ViewFrame &trash = m_f->panel(0);
+        QVERIFY(trash.BrowseTo(*GetPidlOf(QStringLiteral("trash:///"))));
+        QVERIFY(waitListed(trash));
+        const QList<QByteArray> paths{QFile::encodeName(m_tree->path("src/a.txt")),
+                                      QFile::encodeName(m_tree->path("src/folder"))};
+        MsgRecorder msgs; // the engine's question before objects go to the Trash
+        QVERIFY(dropOnto(0, paths));
+        QTRY_VERIFY(!drop(0).HasPendingDrop());
+        QVERIFY(m_f->waitOperations());
+        QVERIFY(!QFile::exists(m_tree->path("src/a.txt")));
+        QVERIFY(!QFile::exists(m_tree->path("src/folder")));
+        QSet<QByteArray> trashed;
+        for (const TrashEntry &entry : TrashStore::entries(TrashStore::trashDirs()))
+            trashed.insert(entry.originalPath);
+        for (const QByteArray &path : paths)
+            QVERIFY2(trashed.contains(path), path.constData());
     }
 
     void noDropsWhenSwitchedOff()

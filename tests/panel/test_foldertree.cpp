@@ -3,17 +3,25 @@
 // in a panel (following the panel, giving up, the second panel's root, an unshowable folder).
 #include "panelfixture.h"
 
+#include "companion/shell/attributes.h"
 #include "companion/shell/fslister.h"
 #include "companion/shell/listing.h"
 #include "companion/shell/notifyhub.h"
 #include "mainframe/commands.h"
 #include "panel/folderbar.h"
+#include "panel/folderchooser.h"
 #include "panel/foldertreemodel.h"
 #include "panel/foldertreepart.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMutex>
+#include <QScrollBar>
 #include <QSemaphore>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -118,6 +126,35 @@ private Q_SLOTS:
         QCOMPARE(rec.seen(), (QStringList{m_tree->path(), m_tree->path("a")}));
     }
 
+    // Folders come from their entries alone, links are followed to learn whether they lead to a
+    // folder, and anything else is left out; hidden by a dot or by the folder's ".hidden" list.
+    void subfolderListing()
+    {
+        m_tree->dirs({"plain", ".dotted", "listed", "target"});
+        m_tree->file("file.txt");
+        m_tree->file(".hidden", "listed\n");
+        m_tree->link(m_tree->path("target"), "toFolder");
+        m_tree->link(m_tree->path("file.txt"), "toFile");
+        m_tree->link(m_tree->path("nowhere"), "broken");
+        QObject receiver;
+        ListingChannel channel(&receiver, [] {});
+        listSubfolders(QFile::encodeName(m_tree->path()), channel);
+        const ListingChannel::Drained got = channel.drain();
+        QVERIFY(got.finished);
+        QCOMPARE(got.error, 0);
+        QMap<QByteArray, quint32> found;
+        for (const ShellItem &item : got.items)
+            found.insert(item->name(), item->attributes());
+        QCOMPARE(found.keys(), (QList<QByteArray>{".dotted", "listed", "plain", "target", "toFolder"}));
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            QVERIFY2(it.value() & Sfgao::Folder, it.key().constData());
+        QVERIFY(found[".dotted"] & Sfgao::Hidden);
+        QVERIFY(found["listed"] & Sfgao::Hidden);
+        QVERIFY(!(found["plain"] & Sfgao::Hidden));
+        QVERIFY(found["toFolder"] & Sfgao::Link);
+        QVERIFY(!(found["target"] & Sfgao::Link));
+    }
+
     // A folder whose reading hangs shows a pending row; the rest of the tree works meanwhile, and
     // the tree can go away without waiting for the hung thread.
     void hungListerKeepsTreeUsable()
@@ -209,6 +246,143 @@ private Q_SLOTS:
         QTRY_COMPARE(childNames(model, model.rootIndex()), (QStringList{"c", "keep", "z"}));
         // What stayed keeps its expanded children.
         QCOMPARE(childNames(model, childNamed(model, model.rootIndex(), "keep")), QStringList{"deep"});
+    }
+
+    // Renaming in place: the folder moves to its place in the order with what is open below it,
+    // and a refused name (taken, reserved) leaves disk and tree as they were.
+    void renameInPlace_data()
+    {
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("moves in the order") << "zz" << QStringList{"b", "c", "zz"} << false;
+        QTest::newRow("taken name") << "c" << QStringList{"a", "b", "c"} << true;
+        QTest::newRow("reserved name") << ".." << QStringList{"a", "b", "c"} << true;
+        QTest::newRow("a slash") << "x/y" << QStringList{"a", "b", "c"} << true;
+    }
+    void renameInPlace()
+    {
+        QFETCH(QString, newName);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, refused);
+        m_tree->dirs({"a/inner", "b", "c/keep"});
+        NotifyHub hub;
+        hub.setCoalesceMs(10);
+        FolderTreeModel model;
+        model.setNotifyHub(&hub);
+        model.setRoot(m_tree->pidl());
+        QVERIFY(expandAndWait(model, model.rootIndex()));
+        QVERIFY(expandAndWait(model, childNamed(model, model.rootIndex(), "a")));
+        QSignalSpy failures(&model, &FolderTreeModel::renameFailed);
+        const QModelIndex a = childNamed(model, model.rootIndex(), "a");
+        QVERIFY(model.flags(a) & Qt::ItemIsEditable);
+        QVERIFY(!(model.flags(model.rootIndex()) & Qt::ItemIsEditable));
+        QCOMPARE(model.setData(a, newName), !refused);
+        QCOMPARE(failures.size(), refused ? 1 : 0);
+        QCOMPARE(childNames(model, model.rootIndex()), expected);
+        QVERIFY(QFileInfo(m_tree->path("c/keep")).isDir());
+        if (refused) {
+            QVERIFY(QFileInfo(m_tree->path("a/inner")).isDir());
+            return;
+        }
+        const QModelIndex renamed = childNamed(model, model.rootIndex(), newName);
+        QCOMPARE(childNames(model, renamed), QStringList{"inner"});
+        QCOMPARE(model.pathOf(model.index(0, 0, renamed)), QFile::encodeName(m_tree->path(newName + "/inner")));
+        // The notice of its own rename is merged without a second row.
+        QTest::qWait(100);
+        QCOMPARE(childNames(model, model.rootIndex()), expected);
+        QCOMPARE(childNames(model, renamed), QStringList{"inner"});
+    }
+
+    // A deep folder in a narrow bar: its row starts in view, so its name shows.
+    void narrowBarShowsTheName()
+    {
+        m_tree->dirs({"one/two/three/four/five/six/seven/the folder with a long name"});
+        std::unique_ptr<ViewFrame> panel = openPanel(*m_app, 0, m_tree->path());
+        QVERIFY(waitListed(*panel));
+        auto *part = panel->FindPart<FolderTreePart>();
+        panel->resize(600, 400);
+        panel->show();
+        part->Bar().setFixedWidth(90);
+        const PIDL deep = m_tree->pidl("one/two/three/four/five/six/seven/the folder with a long name");
+        QVERIFY(panel->BrowseTo(deep));
+        QTRY_VERIFY_WITH_TIMEOUT(part->SelectedFolder() && PIDL::CompareAbs(*part->SelectedFolder(), deep) == 0, 5000);
+        QTreeView *tree = part->Bar().Tree();
+        const auto start = [tree] { return tree->visualRect(tree->currentIndex()).left(); };
+        QTRY_VERIFY2(start() >= 0 && start() < tree->viewport()->width() / 2,
+                     qPrintable(QStringLiteral("row starts at %1 of %2").arg(start()).arg(tree->viewport()->width())));
+        // Renaming it (which scrolls to the row as the view does) keeps the name in view.
+        tree->horizontalScrollBar()->setValue(0);
+        QVERIFY(part->Bar().BeginRename());
+        QTRY_VERIFY(start() >= 0 && start() < tree->viewport()->width() / 2);
+    }
+
+    // The tree's item menu is the list's, acting on the tree's folder (not the list's selection);
+    // its Rename edits the tree in place under the small key table.
+    void itemMenu()
+    {
+        m_tree->dirs({"shown/listed", "other"});
+        std::unique_ptr<ViewFrame> panel = openPanel(*m_app, 0, m_tree->path("shown"));
+        QVERIFY(waitListed(*panel));
+        panel->resize(600, 400);
+        panel->show();
+        panel->View().selectByName(QStringLiteral("listed"));
+        auto *part = panel->FindPart<FolderTreePart>();
+        FolderTreeModel &model = part->Bar().Model();
+        model.setRoot(m_tree->pidl());
+        QVERIFY(expandAndWait(model, model.rootIndex()));
+        const QModelIndex other = childNamed(model, model.rootIndex(), "other");
+        QVERIFY(other.isValid());
+
+        const auto choose = [this](const QString &text) {
+            QTimer::singleShot(0, this, [text] {
+                auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!popup)
+                    return;
+                for (QAction *a : popup->actions()) {
+                    if (a->text() == text)
+                        a->trigger();
+                }
+                popup->close();
+            });
+        };
+        QApplication::clipboard()->clear();
+        choose(QStringLiteral("Copy P&ath"));
+        Q_EMIT part->Bar().itemMenu(other, QPoint(5, 5));
+        QCOMPARE(QApplication::clipboard()->text(), m_tree->path("other"));
+
+        choose(QStringLiteral("Create &Link"));
+        Q_EMIT part->Bar().itemMenu(other, QPoint(5, 5));
+        QVERIFY(QFileInfo(m_tree->path("Link to other")).isSymLink());
+        QVERIFY(!QFileInfo::exists(m_tree->path("shown/Link to listed")));
+
+        QVERIFY(!panel->IsEditingTitle());
+        choose(QStringLiteral("Rena&me"));
+        Q_EMIT part->Bar().itemMenu(childNamed(model, model.rootIndex(), "other"), QPoint(5, 5));
+        QVERIFY(part->IsRenaming());
+        QVERIFY(panel->IsEditingTitle());
+        QCOMPARE(model.pidlOf(part->Bar().Tree()->currentIndex()), m_tree->pidl("other"));
+    }
+
+    // The folder chooser opens on its start folder however deep it lies, Enter takes the
+    // selected folder, and a virtual folder (the Desktop at its top) can be chosen as well.
+    void folderChooser()
+    {
+        m_tree->dirs({"a/b/c", "x"});
+        DlgFolderChooser dialog(QStringLiteral("Choose:"), m_tree->pidl("a/b/c"));
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.ReachedStart(), 5000);
+        QVERIFY(dialog.Folder());
+        QCOMPARE(PIDL::CompareAbs(*dialog.Folder(), m_tree->pidl("a/b/c")), 0);
+        QTreeView *tree = dialog.Bar().Tree();
+        tree->setCurrentIndex(dialog.Bar().Model().rootIndex());
+        QVERIFY(dialog.Folder() && dialog.Folder()->isDesktop());
+        bool exact = false;
+        tree->setCurrentIndex(dialog.Bar().Model().find(m_tree->pidl("a/b"), &exact));
+        QVERIFY(exact);
+        QTest::keyClick(tree, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(PIDL::CompareAbs(*dialog.Folder(), m_tree->pidl("a/b")), 0);
     }
 
     void widths_data()

@@ -65,7 +65,8 @@ FolderView::FolderView(QWidget *parent) :
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
         view->setItemDelegate(m_spareDelegate);
-        view->setDragEnabled(true);
+        // The list starts its drags itself (folderview_drag.cpp).
+        view->setDragEnabled(false);
         view->setTextElideMode(Qt::ElideRight);
         view->setContextMenuPolicy(Qt::NoContextMenu);
         view->installEventFilter(this);
@@ -417,7 +418,7 @@ void FolderView::applyMode()
     m_list->setMovement(QListView::Static);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setSpacing(0);
-    m_list->setDragEnabled(true);
+    m_list->setDragEnabled(false);
     attachView(m_list);
     updateThumbnails();
 }

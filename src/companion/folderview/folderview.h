@@ -19,7 +19,11 @@ class QAbstractItemView;
 class QHeaderView;
 class QItemSelectionModel;
 class QListView;
+class QFont;
+class QIcon;
 class QMenu;
+class QMimeData;
+class QPixmap;
 class QStackedWidget;
 class QTimer;
 class QTreeView;
@@ -98,8 +102,12 @@ public:
     bool execCommand(int command);
     // Cut, copy, paste, delete (to the Trash unless `shift`), properties.
     bool execEditCommand(int command, bool shift = false);
+    // The same on given objects of a folder, which need not be the one shown (a folder tree's).
+    bool execEditCommandOn(const ShellFolderPtr &folder, const ShellDataObject &selection, int command,
+                           bool shift = false);
     // A link to each selected item beside it, under a name that is free ("Link to NAME").
     bool createLinks();
+    bool createLinksIn(const ShellFolderPtr &folder, const ShellDataObject &selection);
 
     // --- Columns (details) ----------------------------------------------------------------
     ColumnSet storeColumnSet() const;
@@ -199,6 +207,28 @@ public:
     // Context menu of the selection at a point of this widget (global when `global`).
     void showContextMenu(const QPoint &globalPos);
 
+    // What the item menu's entries that depend on where it is shown do; an entry whose hook is
+    // empty is left out (the background's items come only when nothing is selected).
+    struct ItemMenuHooks
+    {
+        std::function<void()> open;
+        std::function<void()> rename;
+        std::function<void()> refresh;
+        std::function<void(QMenu &)> background;
+    };
+    // The item menu of `selection` in `folder` shown for another widget (the panel's folder tree):
+    // the list's own menu with its commands, the host's engine doing the file work. False when
+    // the menu is vetoed or there is no folder.
+    bool showItemMenu(const ShellFolderPtr &folder, const ShellDataObject &selection, const QPoint &globalPos,
+                      const ItemMenuHooks &hooks);
+    // The menu itself; the caller owns it.
+    QMenu *buildItemMenu(const ShellFolderPtr &folder, const ShellDataObject &selection, const ItemMenuHooks &hooks);
+
+    // Test seam: runs a drag the list starts (its data, picture, hot spot and button) instead of
+    // the system's drag loop. The runner owns the data.
+    using DragRunner = std::function<void(QMimeData *data, const QPixmap &image, const QPoint &hotSpot, Qt::MouseButton button)>;
+    void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
+
 Q_SIGNALS:
     void listingComplete();
     void listingFailed(const QString &message);
@@ -247,6 +277,11 @@ private:
     QList<QByteArray> watchedPaths() const;
     void onActivated();
     void updateThumbnails();
+    // After a change made in `folder` by this view's commands: the list reads it again if it is
+    // the one shown.
+    void reloadIfShown(const ShellFolderPtr &folder);
+    bool dragFilter(QAbstractItemView *view, QEvent *event);
+    void startItemDrag(QAbstractItemView *view, Qt::MouseButton button);
 
     FolderModel *m_model;
     FolderProxy *m_proxy;
@@ -281,6 +316,17 @@ private:
     QPersistentModelIndex m_hoverIndex;
     bool m_watchedByKernel = true;
     QPoint m_pressPos;
+    Qt::MouseButton m_dragButton = Qt::NoButton;
+    Qt::MouseButton m_dragEndButton = Qt::NoButton;
+    QPoint m_dragPress;
+    bool m_menuDeferred = false;
+    QPoint m_menuAt;
+    DragRunner m_dragRunner;
 };
+
+// The picture of a drag: a 16-pixel icon and a text beside it, on a transparent ground.
+QPixmap makeDragImage(const QIcon &icon, const QString &text, const QFont &font);
+// The picture of a drag of several objects: an icon and "N objects".
+QPixmap makeObjectsDragImage(int count, const QFont &font);
 
 } // namespace korv

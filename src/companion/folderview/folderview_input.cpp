@@ -36,6 +36,8 @@ bool FolderView::eventFilter(QObject *watched, QEvent *event)
     const bool onView = watched == view || watched == view->viewport();
     if (!onView)
         return QWidget::eventFilter(watched, event);
+    if (watched == view->viewport() && dragFilter(view, event))
+        return true;
     switch (event->type()) {
     case QEvent::ContextMenu: {
         auto *e = static_cast<QContextMenuEvent *>(event);

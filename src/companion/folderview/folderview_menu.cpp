@@ -22,6 +22,8 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 
+#include <memory>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -75,7 +77,19 @@ bool FolderView::execEditCommand(int command, bool shift)
     const ShellFolderPtr &f = folder();
     if (!f)
         return false;
-    const ShellDataObject selection = itemDataObject(1);
+    return execEditCommandOn(f, itemDataObject(1), command, shift);
+}
+
+void FolderView::reloadIfShown(const ShellFolderPtr &f)
+{
+    if (f && folder() && PIDL::CompareAbs(f->pidl(), folder()->pidl()) == 0)
+        m_model->reload();
+}
+
+bool FolderView::execEditCommandOn(const ShellFolderPtr &f, const ShellDataObject &selection, int command, bool shift)
+{
+    if (!f)
+        return false;
     switch (command) {
     case CmdCopy:
     case CmdCut: {
@@ -114,7 +128,7 @@ bool FolderView::execEditCommand(int command, bool shift)
                 if (e)
                     errors << tr("'%1' could not be deleted: %2").arg(VisibleName(item->displayName()), QString::fromLocal8Bit(::strerror(e)));
             }
-            m_model->reload();
+            reloadIfShown(f);
             if (!errors.isEmpty())
                 Msg(this, errors.join(QLatin1Char('\n')), MB_OK | MB_ICONERROR);
             return true;
@@ -141,11 +155,16 @@ bool FolderView::execEditCommand(int command, bool shift)
 
 bool FolderView::createLinks()
 {
-    const ShellFolderPtr &f = folder();
-    const ShellDataObject selection = itemDataObject(1);
+    return createLinksIn(folder(), itemDataObject(1));
+}
+
+bool FolderView::createLinksIn(const ShellFolderPtr &f, const ShellDataObject &selection)
+{
     {
         if (!f || !f->isFileSystem() || selection.isEmpty())
             return false;
+        // Links made elsewhere (beside a folder of the tree) reach this list by their notices.
+        const bool shown = folder() && PIDL::CompareAbs(f->pidl(), folder()->pidl()) == 0;
         QStringList errors;
         QString lastName;
         for (const ShellItem &item : selection.items()) {
@@ -156,13 +175,15 @@ bool FolderView::createLinks()
                 continue;
             }
             lastName = QFile::decodeName(made);
+            if (!shown)
+                continue;
             if (std::optional<ShellItem> link = makeFileItemAt(f->nativePath(), made)) {
                 ItemChanges changes;
                 changes.upserted << *link;
                 m_model->applyChanges(changes);
             }
         }
-        if (!lastName.isEmpty())
+        if (!lastName.isEmpty() && shown)
             setItemToFocus(lastName);
         if (!errors.isEmpty())
             Msg(this, errors.join(QLatin1Char('\n')), MB_OK | MB_ICONERROR);
@@ -182,24 +203,46 @@ void FolderView::showContextMenu(const QPoint &globalPos)
     const QModelIndex hit = view->indexAt(view->viewport()->mapFromGlobal(globalPos));
     if (hit.isValid() && !m_selection->isRowSelected(hit.row(), {}))
         focusRow(hit.row(), true);
-    const ShellDataObject selection = itemDataObject(1);
+    ItemMenuHooks hooks;
+    hooks.open = [this] { onActivated(); };
+    hooks.rename = [this] { beginRename(); };
+    hooks.refresh = [this] { refresh(); };
+    hooks.background = m_backgroundMenuHook;
+    std::unique_ptr<QMenu> menu(buildItemMenu(f, itemDataObject(1), hooks));
+    menu->exec(globalPos);
+}
+
+bool FolderView::showItemMenu(const ShellFolderPtr &f, const ShellDataObject &selection, const QPoint &globalPos,
+                              const ItemMenuHooks &hooks)
+{
+    if (!f || (m_menuVeto && m_menuVeto()))
+        return false;
+    std::unique_ptr<QMenu> menu(buildItemMenu(f, selection, hooks));
+    menu->exec(globalPos);
+    return true;
+}
+
+QMenu *FolderView::buildItemMenu(const ShellFolderPtr &f, const ShellDataObject &selection, const ItemMenuHooks &hooks)
+{
     const bool trash = f->kind() == FolderKind::Trash;
     const bool fileSystem = f->isFileSystem() || f->kind() == FolderKind::Desktop;
     auto connected = [this](auto signal) -> bool { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
 
-    QMenu menu(this);
+    auto *menu = new QMenu(this);
     if (!selection.isEmpty()) {
         if (!trash) {
-            QAction *open = menu.addAction(tr("&Open"), this, [this] { onActivated(); });
-            QFont bold = open->font();
-            bold.setBold(true);
-            open->setFont(bold);
-            menu.setDefaultAction(open);
+            if (hooks.open) {
+                QAction *open = menu->addAction(tr("&Open"), this, hooks.open);
+                QFont bold = open->font();
+                bold.setBold(true);
+                open->setFont(bold);
+                menu->setDefaultAction(open);
+            }
             const ShellItemData &first = *selection.at(0);
             if (!first.isFolder() && fileSystem) {
                 const QList<DesktopEntry> apps =
                     applicationsFor(mimeTypeOfFileName(first.displayName()).name());
-                QMenu *with = menu.addMenu(tr("Open &With"));
+                QMenu *with = menu->addMenu(tr("Open &With"));
                 with->setEnabled(!apps.isEmpty());
                 const QList<QByteArray> paths = selection.nativePaths();
                 for (const DesktopEntry &app : apps) {
@@ -210,9 +253,9 @@ void FolderView::showContextMenu(const QPoint &globalPos)
                     });
                 }
             }
-            menu.addSeparator();
+            menu->addSeparator();
         } else {
-            menu.addAction(tr("&Restore"), this, [this, selection] {
+            menu->addAction(tr("&Restore"), this, [this, f, selection] {
                 QStringList errors;
                 for (const ShellItem &item : selection.items()) {
                     const std::optional<TrashEntry> entry = TrashStore::entryForId(item->name());
@@ -222,39 +265,39 @@ void FolderView::showContextMenu(const QPoint &globalPos)
                     else if (e)
                         errors << tr("'%1' could not be restored: %2").arg(VisibleName(item->displayName()), QString::fromLocal8Bit(::strerror(e)));
                 }
-                m_model->reload();
+                reloadIfShown(f);
                 if (!errors.isEmpty())
                     Msg(this, errors.join(QLatin1Char('\n')), MB_OK | MB_ICONERROR);
             });
-            menu.addSeparator();
+            menu->addSeparator();
         }
         if (f->isFileSystem())
-            menu.addAction(tr("Cu&t"), this, [this] { execEditCommand(CmdCut); });
+            menu->addAction(tr("Cu&t"), this, [this, f, selection] { execEditCommandOn(f, selection, CmdCut); });
         if (fileSystem || trash)
-            menu.addAction(tr("&Copy"), this, [this] { execEditCommand(CmdCopy); });
+            menu->addAction(tr("&Copy"), this, [this, f, selection] { execEditCommandOn(f, selection, CmdCopy); });
     }
     if (f->isFileSystem()) {
-        QAction *paste = menu.addAction(tr("&Paste"), this, [this] { execEditCommand(CmdPaste); });
+        QAction *paste = menu->addAction(tr("&Paste"), this, [this, f, selection] { execEditCommandOn(f, selection, CmdPaste); });
         paste->setEnabled(connected(&FolderView::pasteRequested)
                           && !readFilesMimeData(QApplication::clipboard()->mimeData()).paths.isEmpty());
     }
     if (!selection.isEmpty()) {
-        menu.addSeparator();
+        menu->addSeparator();
         if (f->isFileSystem())
-            menu.addAction(tr("Create &Link"), this, [this] { createLinks(); });
-        if (selection.count() == 1 && selection.at(0)->has(Sfgao::CanRename))
-            menu.addAction(tr("Rena&me"), this, [this] { beginRename(); });
+            menu->addAction(tr("Create &Link"), this, [this, f, selection] { createLinksIn(f, selection); });
+        if (hooks.rename && selection.count() == 1 && selection.at(0)->has(Sfgao::CanRename))
+            menu->addAction(tr("Rena&me"), this, hooks.rename);
         if (trash) {
-            menu.addAction(tr("&Delete"), this, [this] { execEditCommand(CmdDelete); });
+            menu->addAction(tr("&Delete"), this, [this, f, selection] { execEditCommandOn(f, selection, CmdDelete); });
         } else if (f->isFileSystem() || f->kind() == FolderKind::Desktop) {
-            QAction *toTrash = menu.addAction(tr("Move to T&rash"), this, [this] { execEditCommand(CmdDelete, false); });
-            QAction *erase = menu.addAction(tr("&Delete\tShift+Del"), this, [this] { execEditCommand(CmdDelete, true); });
+            QAction *toTrash = menu->addAction(tr("Move to T&rash"), this, [this, f, selection] { execEditCommandOn(f, selection, CmdDelete, false); });
+            QAction *erase = menu->addAction(tr("&Delete\tShift+Del"), this, [this, f, selection] { execEditCommandOn(f, selection, CmdDelete, true); });
             toTrash->setEnabled(connected(&FolderView::deleteRequested));
             erase->setEnabled(connected(&FolderView::deleteRequested));
         }
         const QList<QByteArray> paths = selection.nativePaths();
         if (!paths.isEmpty()) {
-            menu.addAction(tr("Copy P&ath"), this, [paths] {
+            menu->addAction(tr("Copy P&ath"), this, [paths] {
                 QStringList shown;
                 for (const QByteArray &p : paths)
                     shown << QFile::decodeName(p);
@@ -263,26 +306,27 @@ void FolderView::showContextMenu(const QPoint &globalPos)
         }
     }
     if (trash) {
-        menu.addSeparator();
-        menu.addAction(tr("&Empty Trash"), this, [this] {
+        menu->addSeparator();
+        menu->addAction(tr("&Empty Trash"), this, [this, f] {
             if (Msg(this, tr("Do you want to delete every item in the Trash for good?"), MB_YESNO | MB_ICONWARNING) != IDYES)
                 return;
             const int e = TrashStore::empty(TrashStore::trashDirs());
-            m_model->reload();
+            reloadIfShown(f);
             if (e)
                 Msg(this, tr("Not everything could be deleted: %1").arg(QString::fromLocal8Bit(::strerror(e))), MB_OK | MB_ICONERROR);
         });
     }
     if (selection.isEmpty()) {
-        if (m_backgroundMenuHook) {
-            menu.addSeparator();
-            m_backgroundMenuHook(menu);
+        if (hooks.background) {
+            menu->addSeparator();
+            hooks.background(*menu);
         }
-        menu.addAction(tr("Re&fresh"), this, [this] { refresh(); });
+        if (hooks.refresh)
+            menu->addAction(tr("Re&fresh"), this, hooks.refresh);
     }
-    menu.addSeparator();
-    menu.addAction(tr("P&roperties"), this, [this] { execEditCommand(CmdProperties); });
-    menu.exec(globalPos);
+    menu->addSeparator();
+    menu->addAction(tr("P&roperties"), this, [this, f, selection] { execEditCommandOn(f, selection, CmdProperties); });
+    return menu;
 }
 
 } // namespace korv

@@ -4,7 +4,6 @@
 #include "companion/folderview/itemdelegate.h"
 #include "companion/shell/fsitems.h"
 #include "companion/shell/masks.h"
-#include "companion/shell/renamenoreplace.h"
 
 #include <QAbstractItemView>
 #include <QFile>
@@ -436,19 +435,13 @@ QString FolderView::renameItem(const ShellItem &item, const QString &newName)
     if (!item->has(Sfgao::CanRename))
         return tr("'%1' cannot be renamed.").arg(VisibleName(item->displayName()));
     const QByteArray oldPath = f->childNativePath(*item);
-    const qsizetype slash = oldPath.lastIndexOf('/');
-    if (oldPath.isEmpty() || slash < 0)
-        return tr("'%1' cannot be renamed.").arg(VisibleName(item->displayName()));
-    const QByteArray dir = slash == 0 ? QByteArray("/") : oldPath.left(slash);
-    const QByteArray newBytes = QFile::encodeName(newName);
-    const QByteArray newPath = (dir == "/" ? dir : QByteArray(dir + '/')) + newBytes;
-    const int error = renameNoReplace(AT_FDCWD, oldPath, AT_FDCWD, newPath);
-    if (error == EEXIST)
-        return tr("An object named '%1' already exists in this folder.").arg(newName);
-    if (error == ENAMETOOLONG)
-        return tr("The name '%1' is too long.").arg(newName);
-    if (error != 0)
-        return tr("'%1' cannot be renamed: %2").arg(VisibleName(item->displayName()), QString::fromLocal8Bit(::strerror(error)));
+    QByteArray newPath;
+    const QString failure = renameObject(oldPath, item->displayName(), newName, &newPath);
+    if (!failure.isEmpty())
+        return failure;
+    const qsizetype slash = newPath.lastIndexOf('/');
+    const QByteArray dir = slash == 0 ? QByteArray("/") : newPath.left(slash);
+    const QByteArray newBytes = newPath.mid(slash + 1);
 
     // Our own change: the rows follow at once, and other views hear of it without the kernel.
     const std::optional<ShellItem> renamed = makeFileItemAt(dir, newBytes);

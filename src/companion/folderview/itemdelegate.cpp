@@ -4,13 +4,19 @@
 #include "companion/folderview/thumbnails.h"
 #include "companion/msgbox.h"
 #include "companion/shell/icons.h"
+#include "companion/shell/renamenoreplace.h"
+#include "companion/visiblename.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QFile>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
+
+#include <fcntl.h>
 
 namespace korv {
 
@@ -32,6 +38,27 @@ QString renameRefusal(const QString &newName)
         return QCoreApplication::translate("korv::Rename", "A name cannot contain the character \"/\".");
     if (newName.contains(QChar(0)))
         return QCoreApplication::translate("korv::Rename", "A name cannot contain a null character.");
+    return {};
+}
+
+QString renameObject(const QByteArray &oldPath, const QString &shownName, const QString &newName, QByteArray *newPath)
+{
+    const auto text = [](const char *source) { return QCoreApplication::translate("korv::FolderView", source); };
+    const QString refusal = renameRefusal(newName);
+    if (!refusal.isEmpty())
+        return refusal;
+    const qsizetype slash = oldPath.lastIndexOf('/');
+    if (oldPath.isEmpty() || slash < 0)
+        return text("'%1' cannot be renamed.").arg(VisibleName(shownName));
+    const QByteArray dir = slash == 0 ? QByteArray("/") : oldPath.left(slash);
+    *newPath = (dir == "/" ? dir : QByteArray(dir + '/')) + QFile::encodeName(newName);
+    const int error = renameNoReplace(AT_FDCWD, oldPath, AT_FDCWD, *newPath);
+    if (error == EEXIST)
+        return text("An object named '%1' already exists in this folder.").arg(newName);
+    if (error == ENAMETOOLONG)
+        return text("The name '%1' is too long.").arg(newName);
+    if (error != 0)
+        return text("'%1' cannot be renamed: %2").arg(VisibleName(shownName), QString::fromLocal8Bit(::strerror(error)));
     return {};
 }
 

@@ -59,5 +59,9 @@ private:
 int baseNameLength(const QString &name, bool isFolder);
 // Why a new name cannot be used, or an empty text when it can.
 QString renameRefusal(const QString &newName);
+// Renames the object at `oldPath` (shown as `shownName`) to `newName` in its folder, never
+// replacing anything there. An empty text, with the new path in `newPath`, or the message of the
+// refusal. The one rename of the list and of the folder tree.
+QString renameObject(const QByteArray &oldPath, const QString &shownName, const QString &newName, QByteArray *newPath);
 
 } // namespace korv

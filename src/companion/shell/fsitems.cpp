@@ -172,6 +172,21 @@ std::optional<ShellItem> makeFileItem(int dirFd, const QByteArray &name, const Q
     return guard;
 }
 
+std::optional<ShellItem> makeFolderEntryItem(const QByteArray &name, const QSet<QByteArray> &hiddenNames)
+{
+    if (name.isEmpty() || name.contains('/'))
+        return std::nullopt;
+    ShellItemData *item = ShellItemData::create(PidlSegment::Kind::FileSystem, name);
+    if (!item)
+        return std::nullopt;
+    ShellItem guard(item);
+    const bool hidden = name.startsWith('.') || (!hiddenNames.isEmpty() && hiddenNames.contains(name));
+    item->setStat(S_IFDIR, 0, 0, -1, kNoTime, kNoTime, kNoTime);
+    // Whether it may be written is not known without examining it; the rename says so if not.
+    item->setAttributes(fileAttributes(S_IFDIR, false, hidden, true));
+    return guard;
+}
+
 std::optional<ShellItem> makeFileItemAt(const QByteArray &folderPath, const QByteArray &name)
 {
     const int fd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -18,6 +18,11 @@ QSet<QByteArray> readHiddenList(int dirFd);
 [[nodiscard]] std::optional<ShellItem> makeFileItem(int dirFd, const QByteArray &name,
                                                     const QSet<QByteArray> &hiddenNames, unsigned char typeHint = 0);
 
+// The record of a folder known from its directory entry alone (d_type says folder): its name,
+// hidden state and folder attributes, no times nor owner. What a folder tree needs, for no
+// system call per entry.
+[[nodiscard]] std::optional<ShellItem> makeFolderEntryItem(const QByteArray &name, const QSet<QByteArray> &hiddenNames);
+
 // The same for a path, opening its folder: used for single items (notices, rename, Properties).
 [[nodiscard]] std::optional<ShellItem> makeFileItemAt(const QByteArray &folderPath, const QByteArray &name);
 

@@ -120,8 +120,12 @@ void listFolder(const QByteArray &path, ListingChannel &channel, bool foldersOnl
             QList<ShellItem> batch;
             batch.reserve(qsizetype(end - begin));
             for (size_t i = begin; i < end; ++i) {
-                std::optional<ShellItem> item =
-                    makeFileItem(fd, names.name(i), hidden, names.entries[i].type);
+                const unsigned char type = names.entries[i].type;
+                // A folder tree needs no more of a folder than its entry says; only links and
+                // entries of unknown type are examined, to learn whether they lead to a folder.
+                std::optional<ShellItem> item = foldersOnly && type == DT_DIR
+                    ? makeFolderEntryItem(names.name(i), hidden)
+                    : makeFileItem(fd, names.name(i), hidden, type);
                 if (item && (!foldersOnly || (*item)->isFolder()))
                     batch.append(std::move(*item));
             }

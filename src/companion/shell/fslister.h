@@ -13,9 +13,9 @@ class ListingChannel;
 // receiving side but to take the batch.
 void listDirectory(const QByteArray &path, ListingChannel &channel);
 
-// The same for a folder tree: only folders and links to folders. Entries whose directory type
-// says they are something else (files, devices) are never examined, so a folder of many files
-// costs one read of its names.
+// The same for a folder tree: only folders and links to folders. Only links and entries of
+// unknown type are examined; a folder is taken from its directory entry (name and hidden state,
+// no times) and anything else is passed over, so a folder costs one read of its names.
 void listSubfolders(const QByteArray &path, ListingChannel &channel);
 
 // How many threads a listing uses at most (the calling one included).
