@@ -125,6 +125,13 @@ struct ExecPlan
 
     char head[ShellLineRun::kMaxErrorBytes];
     size_t headSize = 0;
+    char buffer[4096];
+    const auto take = [&](size_t n) {
+        writeAll(2, buffer, n);
+        const size_t kept = std::min(n, sizeof head - headSize);
+        std::memcpy(head + headSize, buffer, kept);
+        headSize += kept;
+    };
     bool reported = false;
     bool open = true;
     while (open || !reported) {
@@ -132,6 +139,21 @@ struct ExecPlan
             int status = 0;
             const pid_t done = ::waitpid(shell, &status, open ? WNOHANG : 0);
             if (done == shell || (done < 0 && errno != EINTR)) {
+                // A shell that wrote its message and ended between our last look at the pipe and
+                // this wait has left that message in the pipe: take what is there before reporting.
+                // Bounded, because a child the shell left behind may go on writing.
+                for (int rounds = 0; open && rounds < 64; ++rounds) {
+                    pollfd pfd{errPipe[0], POLLIN, 0};
+                    if (::poll(&pfd, 1, 0) <= 0)
+                        break;
+                    const ssize_t n = ::read(errPipe[0], buffer, sizeof buffer);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        open = false;
+                    else
+                        take(size_t(n));
+                }
                 qint32 code = -1;
                 if (done == shell && WIFEXITED(status))
                     code = WEXITSTATUS(status);
@@ -150,7 +172,6 @@ struct ExecPlan
         const int ready = ::poll(&pfd, 1, reported ? -1 : 100);
         if (ready <= 0)
             continue;
-        char buffer[4096];
         const ssize_t n = ::read(errPipe[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -158,10 +179,7 @@ struct ExecPlan
             open = false;
             continue;
         }
-        writeAll(2, buffer, size_t(n));
-        const size_t take = std::min(size_t(n), sizeof head - headSize);
-        std::memcpy(head + headSize, buffer, take);
-        headSize += take;
+        take(size_t(n));
     }
     ::_exit(0);
 }
