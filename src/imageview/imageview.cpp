@@ -98,8 +98,11 @@ DlgImgView *ImageView::ensureWindow()
         return SaveTurnedPicture(path, type, turn, quality);
     });
     connect(m_window, &DlgImgView::closing, this, [this] { bind(nullptr); });
-    DlgImgView *window = m_window;
+    QWidget *window = m_window;
     connect(m_window, &QObject::destroyed, this, [this, window] {
+        // By now the window is a plain QObject being torn down: forget it before unbinding, which
+        // would otherwise call into it.
+        m_window.clear();
         m_frame.Windows().Remove(window);
         bind(nullptr);
     });
