@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QStandardPaths>
 #include <QMimeDatabase>
-#include <QReadWriteLock>
+#include <QMutex>
 
 namespace korv {
 
@@ -135,7 +135,9 @@ bool mimeGlobMatches(QStringView pattern, QStringView name)
 QMimeType mimeTypeOfFileName(const QString &fileName)
 {
     static const QMimeDatabase db;
-    static QReadWriteLock lock;
+    // A plain mutex rather than a read-write lock: the lookups it guards are short, and the thread
+    // checker sees its inline lock, while Qt's read-write lock is hidden inside the library.
+    static QMutex lock;
     static QHash<QString, QString> byExtension;
 
     const qsizetype dot = fileName.indexOf(QLatin1Char('.'), 1);
@@ -144,14 +146,14 @@ QMimeType mimeTypeOfFileName(const QString &fileName)
         // never decides, so one answer serves every name with that extension.
         const QString key = fileName.mid(dot + 1).toCaseFolded();
         {
-            QReadLocker read(&lock);
+            QMutexLocker read(&lock);
             const auto it = byExtension.constFind(key);
             if (it != byExtension.cend())
                 return db.mimeTypeForName(*it);
         }
         const QList<QMimeType> types = db.mimeTypesForFileName(QStringLiteral("x.") + key);
         const QString name = types.isEmpty() ? QStringLiteral("application/octet-stream") : types.first().name();
-        QWriteLocker write(&lock);
+        QMutexLocker write(&lock);
         byExtension.insert(key, name);
         return db.mimeTypeForName(name);
     }
