@@ -304,9 +304,17 @@ private Q_SLOTS:
         panel->resize(600, 400);
         panel->show();
         part->Bar().setFixedWidth(90);
-        const PIDL deep = m_tree->pidl("one/two/three/four/five/six/seven/the folder with a long name");
-        QVERIFY(panel->BrowseTo(deep));
-        QTRY_VERIFY_WITH_TIMEOUT(part->SelectedFolder() && PIDL::CompareAbs(*part->SelectedFolder(), deep) == 0, 5000);
+        // Down one level at a time: the tree's follow gives up a second after its first miss, which a
+        // deep jump can take under the slower sanitizer builds; the scrolling is the same either way.
+        const QString deepPath = QStringLiteral("one/two/three/four/five/six/seven/the folder with a long name");
+        const PIDL deep = m_tree->pidl(deepPath);
+        for (qsizetype slash = deepPath.indexOf(u'/'); ; slash = deepPath.indexOf(u'/', slash + 1)) {
+            const PIDL step = m_tree->pidl(deepPath.left(slash < 0 ? deepPath.size() : slash));
+            QVERIFY(panel->BrowseTo(step));
+            QTRY_VERIFY_WITH_TIMEOUT(part->SelectedFolder() && PIDL::CompareAbs(*part->SelectedFolder(), step) == 0, 5000);
+            if (slash < 0)
+                break;
+        }
         QTreeView *tree = part->Bar().Tree();
         const auto start = [tree] { return tree->visualRect(tree->currentIndex()).left(); };
         QTRY_VERIFY2(start() >= 0 && start() < tree->viewport()->width() / 2,
