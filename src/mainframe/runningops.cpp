@@ -1,5 +1,8 @@
 #include "mainframe/runningops.h"
 
+#include <atomic>
+#include <memory>
+
 #include <QMetaObject>
 #include <QThread>
 
@@ -23,9 +26,19 @@ RunningOperations::~RunningOperations()
 void RunningOperations::Start(std::unique_ptr<RunningOperation> op)
 {
     RunningOperation *raw = op.get();
-    QThread *thread = QThread::create([this, raw] {
+    // The queued call and QThread::wait already order the worker's writes before Completed, but
+    // inside Qt, where thread checkers cannot see; the flag states that hand-over in the language.
+    auto worked = std::make_shared<std::atomic_bool>(false);
+    QThread *thread = QThread::create([this, raw, worked] {
         raw->Work();
-        QMetaObject::invokeMethod(this, [this, raw] { onCompleted(raw); }, Qt::QueuedConnection);
+        worked->store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(
+            this,
+            [this, raw, worked] {
+                (void)worked->load(std::memory_order_acquire);
+                onCompleted(raw);
+            },
+            Qt::QueuedConnection);
     });
     thread->setObjectName(QStringLiteral("korvane-operation"));
     m_running.push_back(Entry{std::move(op), thread});

@@ -22,11 +22,20 @@ auto onUiThread(F f) -> decltype(f())
     if (!app || QThread::currentThread() == app->thread())
         return f();
     decltype(f()) result{};
-    // The blocking call already orders the result before our return, but through Qt's own
-    // semaphore, which thread checkers cannot see; the flag states the hand-over in the language.
+    // The blocking call already orders our writes before `f` and its result before our return, but
+    // through Qt's own event queue and semaphore, which thread checkers cannot see; the two flags
+    // state both hand-overs in the language.
+    std::atomic_bool posted{false};
     std::atomic_bool ready{false};
-    QMetaObject::invokeMethod(app, [&] { result = f(); ready.store(true, std::memory_order_release); },
-                              Qt::BlockingQueuedConnection);
+    posted.store(true, std::memory_order_release);
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            (void)posted.load(std::memory_order_acquire);
+            result = f();
+            ready.store(true, std::memory_order_release);
+        },
+        Qt::BlockingQueuedConnection);
     (void)ready.load(std::memory_order_acquire);
     return result;
 }
