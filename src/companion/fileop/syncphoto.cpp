@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,11 +113,16 @@ public:
         const PhotoOptions options = m_options;
         IoFaultHook *hook = m_hook;
         const std::atomic_bool *cancel = &m_cancel;
-        m_pool.start([promise, srcPath, dstPath, options, hook, cancel] {
+        // The task is built here and run on a pooled thread after the pool's own hand-over, which
+        // is inside Qt where thread checkers cannot see it; the lock states it in the language.
+        std::unique_lock handOver(m_handOver);
+        m_pool.start([promise, srcPath, dstPath, options, hook, cancel, handOverLock = &m_handOver] {
+            { std::lock_guard taken(*handOverLock); }
             PhotoOutcome o;
             o.error = cancel->load() ? ECANCELED : WritePhoto(srcPath, dstPath, options, hook, cancel, &o.path);
             promise->set_value(o);
         });
+        handOver.unlock();
         // What has ended meanwhile is answered for now, so a question comes close to its cause.
         while (!m_pending.empty() && ready(m_pending.front())) {
             if (!collect(job, false))
@@ -188,6 +194,7 @@ private:
     const PhotoOptions m_options;
     IoFaultHook *m_hook;
     std::atomic_bool m_cancel{false};
+    std::mutex m_handOver;
     bool m_stop = false;
     int m_notDone = 0;
     std::deque<Pending> m_pending;
