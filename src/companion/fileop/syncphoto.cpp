@@ -114,10 +114,12 @@ public:
         IoFaultHook *hook = m_hook;
         const std::atomic_bool *cancel = &m_cancel;
         // The task is built here and run on a pooled thread after the pool's own hand-over, which
-        // is inside Qt where thread checkers cannot see it; the lock states it in the language.
-        std::unique_lock handOver(m_handOver);
-        m_pool.start([promise, srcPath, dstPath, options, hook, cancel, handOverLock = &m_handOver] {
-            { std::lock_guard taken(*handOverLock); }
+        // is inside Qt where thread checkers cannot see it; the lock states it in the language. It
+        // is a static, so the task reaches it before reading anything of its own.
+        static std::mutex handOverLock;
+        std::unique_lock handOver(handOverLock);
+        m_pool.start([promise, srcPath, dstPath, options, hook, cancel] {
+            { std::lock_guard taken(handOverLock); }
             PhotoOutcome o;
             o.error = cancel->load() ? ECANCELED : WritePhoto(srcPath, dstPath, options, hook, cancel, &o.path);
             promise->set_value(o);
@@ -194,7 +196,6 @@ private:
     const PhotoOptions m_options;
     IoFaultHook *m_hook;
     std::atomic_bool m_cancel{false};
-    std::mutex m_handOver;
     bool m_stop = false;
     int m_notDone = 0;
     std::deque<Pending> m_pending;
