@@ -10,6 +10,9 @@
 #include "panel/viewframe.h"
 
 #include <QCoreApplication>
+#include <QSpinBox>
+#include <QHBoxLayout>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +48,19 @@ QPushButton *MakeHelpButton(QWidget *dialog, int helpId)
     help->setEnabled(HasHelp());
     QObject::connect(help, &QPushButton::clicked, dialog, [dialog, helpId] { CSHtmlHelp(dialog, helpId); });
     return help;
+}
+
+void AddSecondsRow(QBoxLayout *layout, QWidget *labelParent, QCheckBox *check, QSpinBox *spin, int max)
+{
+    spin->setRange(0, max);
+    auto *line = new QHBoxLayout;
+    line->addWidget(check);
+    line->addWidget(spin);
+    auto *label = new QLabel(QCoreApplication::translate("DlgSynch", "secs"), labelParent);
+    label->setObjectName(spin->objectName() + QStringLiteral("label"));
+    line->addWidget(label);
+    line->addStretch(1);
+    layout->addLayout(line);
 }
 
 void ShowSelectionLine(const ViewFrame &active, QLabel *label, QLineEdit *line, QPushButton *preview)

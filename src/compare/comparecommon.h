@@ -8,9 +8,12 @@
 
 #include <memory>
 
+class QBoxLayout;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QWidget;
 
 namespace korv {
@@ -41,6 +44,10 @@ QString RemoveWhiteSpacesAndQuotes(const QString &text);
 
 // The selection line of the synchronization dialogs: "File:" or "Folder:" and the name, "%d
 // objects", or "Nothing selected!" with `preview` disabled.
+// A box with its seconds field (0 to `max`) and their unit, as one line at the end of `layout`;
+// the unit's label belongs to `labelParent`.
+void AddSecondsRow(QBoxLayout *layout, QWidget *labelParent, QCheckBox *check, QSpinBox *spin, int max);
+
 void ShowSelectionLine(const ViewFrame &active, QLabel *label, QLineEdit *line, QPushButton *preview);
 
 // A synchronization request (operation 7) from the active panel's folder `source` into `dest`

@@ -130,15 +130,7 @@ DlgSynch::DlgSynch(AppOpts &opts, FrameOpts &frame, ViewFrame &active, ViewFrame
     auto *foldersLayout = new QVBoxLayout(folders);
     auto *below = new QVBoxLayout;
     const auto secondsRow = [&](QCheckBox *check, QSpinBox *spin, int max) {
-        spin->setRange(0, max);
-        auto *line = new QHBoxLayout;
-        line->addWidget(check);
-        line->addWidget(spin);
-        auto *label = new QLabel(tr("secs"), this);
-        label->setObjectName(spin->objectName() + QStringLiteral("label"));
-        line->addWidget(label);
-        line->addStretch(1);
-        below->addLayout(line);
+        AddSecondsRow(below, this, check, spin, max);
         connect(check, &QCheckBox::clicked, this, &DlgSynch::followSeconds);
     };
     for (const SyncBox &box : kSyncBoxes) {

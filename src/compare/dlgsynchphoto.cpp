@@ -134,15 +134,7 @@ DlgSynchPhoto::DlgSynchPhoto(AppOpts &opts, FrameOpts &frame, ViewFrame &active,
     auto *options = new QGroupBox(tr("Options"), this);
     auto *optionsLayout = new QVBoxLayout(options);
     const auto secondsRow = [&](QCheckBox *check, QSpinBox *spin, int max) {
-        spin->setRange(0, max);
-        auto *line = new QHBoxLayout;
-        line->addWidget(check);
-        line->addWidget(spin);
-        auto *label = new QLabel(tr("secs"), options);
-        label->setObjectName(spin->objectName() + QStringLiteral("label"));
-        line->addWidget(label);
-        line->addStretch(1);
-        optionsLayout->addLayout(line);
+        AddSecondsRow(optionsLayout, options, check, spin, max);
         connect(check, &QCheckBox::clicked, this, &DlgSynchPhoto::followSeconds);
     };
     for (int i = 0; i < 4; ++i) {
