@@ -82,21 +82,31 @@ function(korvane_add_library name)
   endif()
 endfunction()
 
-# korvane_add_test(name SOURCES ... DEPS ...): one Qt Test executable run by CTest, reusing the
-# precompiled header of the test support library.
-function(korvane_add_test name)
+# korvane_add_test_program(folder SOURCES ... DEPS ...): the tests of one folder as one Qt Test
+# program (tests/common/testmain.h), compiled as one unity source so their shared headers are
+# parsed once, and so two tests that define the same helper fail to build rather than share one
+# definition silently. Every source is a CTest test of its own, <folder>_<source name>, run in its
+# own process. Test code is compiled without optimisation: the code under test keeps the tree's
+# flags, and the tests' own code is not worth the optimiser's time.
+function(korvane_add_test_program folder)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
-  korvane_target_defaults(${name})
+  set(program ${folder}_tests)
+  add_executable(${program} ${A_SOURCES} $<TARGET_OBJECTS:korv_res>)
+  korvane_target_defaults(${program})
+  target_compile_options(${program} PRIVATE -O0)
+  set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   # A test's moc output is included by its own source, so AUTOMOC's collecting file is empty; with
-  # the precompiled header it would still load the whole header, for every test.
-  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+  # the precompiled header it would still load the whole header.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${program}_autogen/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
-  target_link_libraries(${name} PRIVATE ${A_DEPS} Qt6::Test)
-  korvane_use_pch(${name} FROM korv_testsupport)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVANE_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
-    TIMEOUT 120)
+  target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+  target_link_libraries(${program} PRIVATE ${A_DEPS} korv_testsupport Qt6::Test)
+  korvane_use_pch(${program} FROM korv_testsupport)
+  foreach(source ${A_SOURCES})
+    get_filename_component(name ${source} NAME_WE)
+    add_test(NAME ${folder}_${name} COMMAND ${program} ${name})
+    set_tests_properties(${folder}_${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVANE_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
+      TIMEOUT 120)
+  endforeach()
 endfunction()

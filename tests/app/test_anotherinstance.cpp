@@ -1,4 +1,5 @@
 #include "app/anotherinstance.h"
+#include "testmain.h"
 
 #include <QTest>
 
@@ -64,5 +65,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAnotherInstance)
+KORV_TEST_MAIN(TestAnotherInstance)
 #include "test_anotherinstance.moc"

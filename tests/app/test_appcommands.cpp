@@ -5,6 +5,7 @@
 #include "companion/msgbox.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
+#include "testmain.h"
 
 #include <QDialog>
 #include <QDir>
@@ -15,11 +16,11 @@
 using namespace korv;
 
 namespace {
-QTemporaryDir *g_root = nullptr;
+QTemporaryDir *g_commandsRoot = nullptr;
 
 void setPolicy(const char *name)
 {
-    QFile policies(g_root->filePath(QStringLiteral("policies.reg")));
+    QFile policies(g_commandsRoot->filePath(QStringLiteral("policies.reg")));
     QVERIFY(policies.open(QIODevice::WriteOnly | QIODevice::Truncate));
     if (name)
         policies.write(QByteArray("REGEDIT4\n\n[Policies]\n\"") + name + "\"=dword:00000001\n");
@@ -219,10 +220,10 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+static int appCommandsMain(int argc, char **argv)
 {
     QTemporaryDir root;
-    g_root = &root;
+    g_commandsRoot = &root;
     for (const char *sub : {"home", "config", "runtime", "state", "data"})
         QDir().mkpath(root.filePath(QString::fromLatin1(sub)));
     QFile::setPermissions(root.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -241,4 +242,5 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 
+KORV_TEST_ENTRY(appCommandsMain)
 #include "test_appcommands.moc"

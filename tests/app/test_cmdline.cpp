@@ -2,6 +2,7 @@
 #include "app/korvapp.h"
 #include "app/startupargs.h"
 #include "korvane_build.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,5 +248,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCmdLine)
+KORV_TEST_MAIN(TestCmdLine)
 #include "test_cmdline.moc"

@@ -1,4 +1,5 @@
 #include "app/dlganotherinstance.h"
+#include "testmain.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -78,5 +79,5 @@ void TestDlgAnotherInstance::answers()
     }
 }
 
-QTEST_MAIN(TestDlgAnotherInstance)
+KORV_TEST_MAIN(TestDlgAnotherInstance)
 #include "test_dlganotherinstance.moc"

@@ -1,5 +1,6 @@
 #include "app/helppages.h"
 #include "app/helpwnd.h"
+#include "testmain.h"
 
 #include <QTest>
 #include <QTextBrowser>
@@ -85,5 +86,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHelpPages)
+KORV_TEST_MAIN(TestHelpPages)
 #include "test_helppages.moc"

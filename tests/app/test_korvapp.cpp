@@ -6,6 +6,7 @@
 #include "companion/regkey.h"
 #include "mainframe/commands.h"
 #include "mainframe/mainframe.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -15,8 +16,8 @@
 using namespace korv;
 
 namespace {
-QTemporaryDir *g_root = nullptr;
-QString folder(const char *name) { return g_root->filePath(QString::fromLatin1(name)); }
+QTemporaryDir *g_appRoot = nullptr;
+QString folder(const char *name) { return g_appRoot->filePath(QString::fromLatin1(name)); }
 } // namespace
 
 class TestKorvApp : public QObject
@@ -155,10 +156,10 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+static int korvAppMain(int argc, char **argv)
 {
     QTemporaryDir root;
-    g_root = &root;
+    g_appRoot = &root;
     for (const char *sub : {"home", "config", "runtime", "state", "a", "b", "c", "d"})
         QDir().mkpath(root.filePath(QString::fromLatin1(sub)));
     QFile::setPermissions(root.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -177,4 +178,5 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 
+KORV_TEST_ENTRY(korvAppMain)
 #include "test_korvapp.moc"

@@ -1,6 +1,7 @@
 #include "app/restart.h"
 #include "settings/appopts.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -68,5 +69,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRestart)
+KORV_TEST_MAIN(TestRestart)
 #include "test_restart.moc"

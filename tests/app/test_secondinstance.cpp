@@ -4,6 +4,7 @@
 #include "companion/instanceevent.h"
 #include "companion/regkey.h"
 #include "settings/appopts.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QProcess>
@@ -132,5 +133,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecondInstance)
+KORV_TEST_GUILESS_MAIN(TestSecondInstance)
 #include "test_secondinstance.moc"

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
 namespace korv::test {
 
 TempStore::TempStore()
@@ -30,6 +32,19 @@ QString TempStore::writeFile(const QString &name, const QByteArray &text) const
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(text);
     return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray linkTarget(const QString &path)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buf, sizeof buf);
+    return n < 0 ? QByteArray() : QByteArray(buf, int(n));
 }
 
 } // namespace korv::test

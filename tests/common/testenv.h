@@ -22,4 +22,9 @@ private:
     QString m_oldStore;
 };
 
+// The whole file, or nothing when it cannot be read.
+QByteArray readFile(const QString &path);
+// The target of the symbolic link at `path`, or nothing when it is not one.
+QByteArray linkTarget(const QString &path);
+
 } // namespace korv::test

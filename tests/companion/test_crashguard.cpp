@@ -1,5 +1,6 @@
 #include "companion/crashguard.h"
 #include "companion/msgbox.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -248,5 +249,5 @@ void TestCrashGuard::errorDialog()
     QCOMPARE(offered, labels);
 }
 
-QTEST_MAIN(TestCrashGuard)
+KORV_TEST_MAIN(TestCrashGuard)
 #include "test_crashguard.moc"

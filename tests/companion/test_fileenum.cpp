@@ -1,6 +1,7 @@
 #include "companion/fileenum.h"
 
 #include "test_fileop_fixture.h"
+#include "testmain.h"
 
 #include <QtTest>
 
@@ -113,5 +114,5 @@ void TestFileEnum::samePath()
     QVERIFY(!GetFileSysName(r).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestFileEnum)
+KORV_TEST_GUILESS_MAIN(TestFileEnum)
 #include "test_fileenum.moc"

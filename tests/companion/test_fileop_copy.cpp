@@ -2,6 +2,7 @@
 
 #include "companion/fileop/fileop.h"
 #include "companion/progress.h"
+#include "testmain.h"
 
 #include <sys/stat.h>
 
@@ -308,5 +309,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileOpCopy)
+KORV_TEST_GUILESS_MAIN(TestFileOpCopy)
 #include "test_fileop_copy.moc"

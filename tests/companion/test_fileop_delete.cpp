@@ -1,6 +1,7 @@
 #include "test_fileop_fixture.h"
 
 #include "companion/fileop/trash.h"
+#include "testmain.h"
 
 #include <QDateTime>
 
@@ -297,5 +298,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileOpDelete)
+KORV_TEST_GUILESS_MAIN(TestFileOpDelete)
 #include "test_fileop_delete.moc"

@@ -1,6 +1,7 @@
 #include "test_fileop_fixture.h"
 
 #include "companion/fileop/fileservices.h"
+#include "testmain.h"
 
 using namespace korv;
 using namespace fixture;
@@ -281,5 +282,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileOpFaults)
+KORV_TEST_GUILESS_MAIN(TestFileOpFaults)
 #include "test_fileop_faults.moc"

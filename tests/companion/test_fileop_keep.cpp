@@ -2,6 +2,7 @@
 // tree, holes of sparse files and extended attributes.
 
 #include "test_fileop_fixture.h"
+#include "testmain.h"
 
 #include <array>
 #include <memory>
@@ -304,5 +305,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileOpKeep)
+KORV_TEST_GUILESS_MAIN(TestFileOpKeep)
 #include "test_fileop_keep.moc"

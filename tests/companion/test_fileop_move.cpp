@@ -1,4 +1,5 @@
 #include "test_fileop_fixture.h"
+#include "testmain.h"
 
 using namespace korv;
 using namespace fixture;
@@ -282,5 +283,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileOpMove)
+KORV_TEST_GUILESS_MAIN(TestFileOpMove)
 #include "test_fileop_move.moc"

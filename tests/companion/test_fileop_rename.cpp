@@ -2,6 +2,7 @@
 
 #include "companion/fileop/names.h"
 #include "companion/fileop/renamemask.h"
+#include "testmain.h"
 
 using namespace korv;
 using namespace fixture;
@@ -345,5 +346,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileOpRename)
+KORV_TEST_GUILESS_MAIN(TestFileOpRename)
 #include "test_fileop_rename.moc"

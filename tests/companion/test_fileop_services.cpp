@@ -1,6 +1,7 @@
 #include "test_fileop_fixture.h"
 
 #include "companion/fileop/fileservices.h"
+#include "testmain.h"
 
 #include <QSet>
 
@@ -195,5 +196,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileOpServices)
+KORV_TEST_GUILESS_MAIN(TestFileOpServices)
 #include "test_fileop_services.moc"

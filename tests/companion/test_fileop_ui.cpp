@@ -5,6 +5,7 @@
 #include "companion/msgbox.h"
 #include "companion/progress.h"
 #include "companion/yesnoall.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -217,5 +218,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFileOpUi)
+KORV_TEST_MAIN(TestFileOpUi)
 #include "test_fileop_ui.moc"

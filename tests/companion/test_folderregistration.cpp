@@ -1,21 +1,12 @@
 #include "companion/shell/mimeapps.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace korv;
-
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 // Korvane as the desktop's folder handler, in a throw-away XDG_CONFIG_HOME and XDG_DATA_HOME.
 class TestFolderRegistration : public QObject
@@ -49,14 +40,14 @@ private Q_SLOTS:
 
         QVERIFY(RegisterFolderCtxMenuCommands({true, false}, QStringLiteral("/opt/k dir/korvane")));
         QVERIFY(IsRegisteredFolderCtxMenuCommands() == (FolderRegistration{true, false}));
-        QVERIFY(readAll(list).contains("inode/directory=korvane.desktop;org.example.Files.desktop;\n"));
+        QVERIFY(korv::test::readFile(list).contains("inode/directory=korvane.desktop;org.example.Files.desktop;\n"));
         // Not installed: the program writes its own entry, with the path quoted.
-        const QByteArray entry = readAll(m_home->filePath(QStringLiteral("data/applications/korvane.desktop")));
+        const QByteArray entry = korv::test::readFile(m_home->filePath(QStringLiteral("data/applications/korvane.desktop")));
         QVERIFY(entry.contains("Exec=\"/opt/k dir/korvane\" %U"));
 
         QVERIFY(RegisterFolderCtxMenuCommands({false, false}, QStringLiteral("korvane")));
         QVERIFY(!IsRegisteredFolderCtxMenuCommands().opensFolders);
-        QCOMPARE(readAll(list), before);
+        QCOMPARE(korv::test::readFile(list), before);
     }
 
     void noPreviousDefault()
@@ -66,7 +57,7 @@ private Q_SLOTS:
         QVERIFY(RegisterFolderCtxMenuCommands({true, false}, QStringLiteral("korvane")));
         QVERIFY(IsRegisteredFolderCtxMenuCommands().opensFolders);
         QVERIFY(RegisterFolderCtxMenuCommands({false, false}, QStringLiteral("korvane")));
-        QVERIFY(!readAll(list).contains("inode/directory"));
+        QVERIFY(!korv::test::readFile(list).contains("inode/directory"));
     }
 
     void openWithEntry()
@@ -75,17 +66,17 @@ private Q_SLOTS:
         const QString list = m_home->filePath(QStringLiteral("config/mimeapps.list"));
         QVERIFY(RegisterFolderCtxMenuCommands({false, true}, QStringLiteral("korvane")));
         QVERIFY(IsRegisteredFolderCtxMenuCommands() == (FolderRegistration{false, true}));
-        QVERIFY(readAll(list).contains("[Added Associations]\ninode/directory=korvane-open-folder.desktop;"));
-        QVERIFY(readAll(m_home->filePath(QStringLiteral("data/applications/korvane-open-folder.desktop")))
+        QVERIFY(korv::test::readFile(list).contains("[Added Associations]\ninode/directory=korvane-open-folder.desktop;"));
+        QVERIFY(korv::test::readFile(m_home->filePath(QStringLiteral("data/applications/korvane-open-folder.desktop")))
                     .contains("Name=Open with Korvane"));
         QVERIFY(RegisterFolderCtxMenuCommands({false, false}, QStringLiteral("korvane")));
         QVERIFY(IsRegisteredFolderCtxMenuCommands() == FolderRegistration{});
-        QVERIFY(!readAll(list).contains("korvane"));
+        QVERIFY(!korv::test::readFile(list).contains("korvane"));
     }
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
-QTEST_MAIN(TestFolderRegistration)
+KORV_TEST_MAIN(TestFolderRegistration)
 #include "test_folderregistration.moc"

@@ -6,6 +6,7 @@
 #include "companion/shell/shellfolder.h"
 
 #include "test_shell_fixture.h"
+#include "testmain.h"
 
 #include <QItemSelectionModel>
 #include <QLocale>
@@ -329,5 +330,5 @@ void TestFolderViewModel::timeTextAsQtShowsIt()
     QCOMPARE(timeText(nanoseconds), QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat));
 }
 
-QTEST_MAIN(TestFolderViewModel)
+KORV_TEST_MAIN(TestFolderViewModel)
 #include "test_folderview_model.moc"

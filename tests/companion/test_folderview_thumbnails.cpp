@@ -1,6 +1,7 @@
 #include "companion/folderview/thumbnails.h"
 
 #include "test_shell_fixture.h"
+#include "testmain.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -111,5 +112,5 @@ void TestFolderViewThumbnails::loaderDeliversOnWorker()
     QVERIFY(!loader.thumbnail(m_home->at("nothing.png")).has_value());
 }
 
-QTEST_MAIN(TestFolderViewThumbnails)
+KORV_TEST_MAIN(TestFolderViewThumbnails)
 #include "test_folderview_thumbnails.moc"

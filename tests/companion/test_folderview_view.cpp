@@ -7,6 +7,7 @@
 #include "companion/shell/notifyhub.h"
 
 #include "test_shell_fixture.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -21,17 +22,10 @@
 #include <QtTest>
 
 using namespace korv;
+using korv::test::bindAndWait;
 using korv::test::ShellTree;
 
 namespace {
-
-bool bindAndWait(FolderView &view, const QString &path, QString *error = nullptr)
-{
-    QSignalSpy done(&view, &FolderView::listingComplete);
-    if (!view.bindPidl(*PIDL::fromPath(path), error))
-        return false;
-    return done.wait(10000);
-}
 
 QStringList selectedNames(const FolderView &view)
 {
@@ -751,5 +745,5 @@ void TestFolderViewView::rightClickMenuWaitsForRelease()
     QTRY_COMPARE(menus, 1);
 }
 
-QTEST_MAIN(TestFolderViewView)
+KORV_TEST_MAIN(TestFolderViewView)
 #include "test_folderview_view.moc"

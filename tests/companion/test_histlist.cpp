@@ -2,6 +2,7 @@
 #include "companion/regkey.h"
 
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QTest>
 
@@ -91,5 +92,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHistList)
+KORV_TEST_MAIN(TestHistList)
 #include "test_histlist.moc"

@@ -3,6 +3,7 @@
 #include "companion/instancefolder.h"
 #include "companion/instancemsg.h"
 #include "companion/instancewire.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -543,7 +544,7 @@ void TestInstance::secondProcess()
 
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
+    child.start(QCoreApplication::applicationFilePath(), korv::test::selfArguments(__FILE__) << QStringLiteral("--child"));
     QVERIFY(child.waitForStarted());
     const QList<QByteArray> ready = readLine(child).split(' ');
     QCOMPARE(ready.size(), 3);
@@ -618,7 +619,7 @@ void TestInstance::activationRestoresWindow()
     QVERIFY(window.isVisible());
 }
 
-int main(int argc, char **argv)
+static int instanceMain(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--child") == 0) {
         QCoreApplication app(argc, argv);
@@ -630,4 +631,5 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 
+KORV_TEST_ENTRY(instanceMain)
 #include "test_instance.moc"

@@ -1,4 +1,5 @@
 #include "companion/msgbox.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -222,5 +223,5 @@ void TestMsgBox::lastError()
     QCOMPARE(rec.requests[0].flags & MB_ICONMASK, MB_ICONERROR);
 }
 
-QTEST_MAIN(TestMsgBox)
+KORV_TEST_MAIN(TestMsgBox)
 #include "test_msgbox.moc"

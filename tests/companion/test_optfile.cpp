@@ -3,6 +3,7 @@
 #include "companion/regkey.h"
 
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,12 +54,6 @@ void fillStore()
     RegStore::sync();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestOptFile : public QObject
@@ -74,8 +69,8 @@ private Q_SLOTS:
         const QString file = store.dir() + QStringLiteral("/Korvane.opt");
         QString error;
         QVERIFY2(DoExportOpts(nullptr, file, true, &error), qPrintable(error));
-        QVERIFY(readAll(file).startsWith("KORVANE-OPTIONS 1\n"));
-        QVERIFY(!readAll(file).contains("Other"));
+        QVERIFY(korv::test::readFile(file).startsWith("KORVANE-OPTIONS 1\n"));
+        QVERIFY(!korv::test::readFile(file).contains("Other"));
 
         RegKey::DeleteKey(kApp);
         RegKey key;
@@ -131,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         test::TempStore store;
         fillStore();
-        const QByteArray storeBefore = readAll(store.storeFile());
+        const QByteArray storeBefore = korv::test::readFile(store.storeFile());
         const QMap<QString, RegValue> before = snapshot();
 
         QString file = store.dir() + QStringLiteral("/in.opt");
@@ -157,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(!error.isEmpty());
         QVERIFY(timer.elapsed() < 5000); // a FIFO must not be waited on
         QCOMPARE(snapshot(), before);
-        QCOMPARE(readAll(store.storeFile()), storeBefore);
+        QCOMPARE(korv::test::readFile(store.storeFile()), storeBefore);
     }
 
     void importRollsBackWhenStoreCannotBeWritten()
@@ -174,7 +169,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not imported")));
         QVERIFY(!DoImportOpts(nullptr, file, true));
         QVERIFY(!RegKey::Exists(kApp));
-        QCOMPARE(readAll(store.storeFile()), damaged);
+        QCOMPARE(korv::test::readFile(store.storeFile()), damaged);
     }
 
     void refusalIsExplained()
@@ -194,5 +189,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestOptFile)
+KORV_TEST_MAIN(TestOptFile)
 #include "test_optfile.moc"

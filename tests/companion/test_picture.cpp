@@ -1,6 +1,7 @@
 #include "companion/picture/jpegheader.h"
 #include "companion/picture/picture.h"
 #include "picturefixture.h"
+#include "testmain.h"
 
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -297,5 +298,5 @@ void TestPicture::renderDrawsTurned()
     }
 }
 
-QTEST_GUILESS_MAIN(TestPicture)
+KORV_TEST_GUILESS_MAIN(TestPicture)
 #include "test_picture.moc"

@@ -7,6 +7,8 @@
 #include "companion/picture/picture.h"
 #include "companion/picture/picturesave.h"
 #include "picturefixture.h"
+#include "testenv.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -92,12 +94,6 @@ void setTimes(const QString &path, qint64 seconds)
 {
     const struct timespec times[2] = {{seconds, 123456789}, {seconds + 60, 987654321}};
     QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -227,7 +223,7 @@ void TestPictureSave::failedSaveLeavesFileAsItWas()
     }
     Fault fault(IoCall(call), error);
     QCOMPARE(SaveTurnedPicture(path, IMAGE_JPEG, {1, false}, 80, &fault), QString::fromLocal8Bit(std::strerror(error)));
-    QCOMPARE(readAll(path), original);
+    QCOMPARE(korv::test::readFile(path), original);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("photo.jpg")});
     // A file that is no picture of that kind fails before anything is written.
     const QString text = dir.filePath(QStringLiteral("fake.jpg"));
@@ -237,8 +233,8 @@ void TestPictureSave::failedSaveLeavesFileAsItWas()
         f.write("not a jpeg");
     }
     QVERIFY(!SaveTurnedPicture(text, IMAGE_JPEG, {1, false}, 80).isEmpty());
-    QCOMPARE(readAll(text), QByteArray("not a jpeg"));
+    QCOMPARE(korv::test::readFile(text), QByteArray("not a jpeg"));
 }
 
-QTEST_GUILESS_MAIN(TestPictureSave)
+KORV_TEST_GUILESS_MAIN(TestPictureSave)
 #include "test_picturesave.moc"

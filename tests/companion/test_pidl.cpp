@@ -1,4 +1,5 @@
 #include "companion/pidl.h"
+#include "testmain.h"
 
 #include <QSet>
 #include <QStandardPaths>
@@ -396,5 +397,5 @@ void TestPidl::persistedListRefused()
     QVERIFY(!PIDL::FromPersistedList(data, 20).has_value());
 }
 
-QTEST_GUILESS_MAIN(TestPidl)
+KORV_TEST_GUILESS_MAIN(TestPidl)
 #include "test_pidl.moc"

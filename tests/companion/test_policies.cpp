@@ -1,6 +1,7 @@
 #include "companion/pathutil.h"
 #include "companion/pidl.h"
 #include "companion/policies.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@ namespace {
 
 const QByteArray kHead = QByteArrayLiteral("REGEDIT4\n\n[Policies]\n");
 
-QByteArray doc(const QByteArray &body)
+QByteArray policiesDoc(const QByteArray &body)
 {
     return kHead + body;
 }
@@ -120,15 +121,15 @@ void TestPolicies::isOn_data()
     QTest::addColumn<int>("expected");
 
     const QByteArray on = "\"DisableMenuCommandCopy\"=dword:00000001\n";
-    QTest::newRow("on") << "file" << doc(on) << 1;
-    QTest::newRow("any nonzero number") << "file" << doc("\"DisableMenuCommandCopy\"=dword:80000000\n") << 1;
-    QTest::newRow("off") << "file" << doc("\"DisableMenuCommandCopy\"=dword:00000000\n") << 0;
-    QTest::newRow("other policy set") << "file" << doc("\"DisableMenuCommandMove\"=dword:00000001\n") << 0;
-    QTest::newRow("text, not a number") << "file" << doc("\"DisableMenuCommandCopy\"=\"1\"\n") << 0;
-    QTest::newRow("name in other case") << "file" << doc("\"disablemenucommandcopy\"=dword:00000001\n") << 1;
+    QTest::newRow("on") << "file" << policiesDoc(on) << 1;
+    QTest::newRow("any nonzero number") << "file" << policiesDoc("\"DisableMenuCommandCopy\"=dword:80000000\n") << 1;
+    QTest::newRow("off") << "file" << policiesDoc("\"DisableMenuCommandCopy\"=dword:00000000\n") << 0;
+    QTest::newRow("other policy set") << "file" << policiesDoc("\"DisableMenuCommandMove\"=dword:00000001\n") << 0;
+    QTest::newRow("text, not a number") << "file" << policiesDoc("\"DisableMenuCommandCopy\"=\"1\"\n") << 0;
+    QTest::newRow("name in other case") << "file" << policiesDoc("\"disablemenucommandcopy\"=dword:00000001\n") << 1;
     QTest::newRow("key in other case") << "file" << QByteArray("REGEDIT4\n\n[POLICIES]\n" + on) << 1;
     QTest::newRow("other key") << "file" << QByteArray("REGEDIT4\n\n[Elsewhere]\n" + on) << 0;
-    QTest::newRow("malformed") << "file" << doc(on + "this is not a value\n") << 0;
+    QTest::newRow("malformed") << "file" << policiesDoc(on + "this is not a value\n") << 0;
     QTest::newRow("wrong header") << "file" << QByteArray("REGEDIT5\n\n[Policies]\n" + on) << 0;
     QTest::newRow("empty file") << "file" << QByteArray() << 0;
     QTest::newRow("missing file") << "missing" << QByteArray() << 0;
@@ -349,5 +350,5 @@ void TestPolicies::setOneUndefined()
     }
 }
 
-QTEST_GUILESS_MAIN(TestPolicies)
+KORV_TEST_GUILESS_MAIN(TestPolicies)
 #include "test_policies.moc"

@@ -1,6 +1,7 @@
 #include "companion/regformat.h"
 
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -16,7 +17,7 @@ namespace {
 
 const QByteArray kKey = "Software\\Pellamor\\Korvane\\T";
 
-QByteArray doc(const QByteArray &body)
+QByteArray regDoc(const QByteArray &body)
 {
     return "REGEDIT4\n\n[" + kKey + "]\n" + body;
 }
@@ -99,33 +100,33 @@ private Q_SLOTS:
         QTest::newRow("wrong header") << QByteArray("REGEDIT5\n[A]\n") << def << QStringLiteral("line 1");
         QTest::newRow("header with trailing blank") << QByteArray("REGEDIT4 \n") << def << QStringLiteral("line 1");
         QTest::newRow("value outside any key") << QByteArray("REGEDIT4\n\"a\"=dword:1\n") << def << QStringLiteral("line 2");
-        QTest::newRow("wrong type word") << doc("\"a\"=qword:1\n") << def << QStringLiteral("line 4");
-        QTest::newRow("typed hex") << doc("\"a\"=hex(2):41,00\n") << def << QStringLiteral("line 4");
-        QTest::newRow("deletion") << doc("\"a\"=-\n") << def << QStringLiteral("line 4");
+        QTest::newRow("wrong type word") << regDoc("\"a\"=qword:1\n") << def << QStringLiteral("line 4");
+        QTest::newRow("typed hex") << regDoc("\"a\"=hex(2):41,00\n") << def << QStringLiteral("line 4");
+        QTest::newRow("deletion") << regDoc("\"a\"=-\n") << def << QStringLiteral("line 4");
         QTest::newRow("key deletion") << QByteArray("REGEDIT4\n[-A]\n") << def << QStringLiteral("line 2");
-        QTest::newRow("default value") << doc("@=\"x\"\n") << def << QStringLiteral("line 4");
-        QTest::newRow("missing value") << doc("\"a\"=\n") << def << QStringLiteral("line 4");
-        QTest::newRow("truncated text") << doc("\"a\"=\"abc\n") << def << QStringLiteral("line 4");
-        QTest::newRow("truncated name") << doc("\"abc\n") << def << QStringLiteral("line 4");
-        QTest::newRow("truncated dword") << doc("\"a\"=dword:\n") << def << QStringLiteral("line 4");
-        QTest::newRow("hex cut off at the end") << doc("\"a\"=hex:01,02,\\\n") << def << QStringLiteral("line 4");
-        QTest::newRow("junk after text") << doc("\"a\"=\"x\"y\n") << def << QStringLiteral("line 4");
-        QTest::newRow("junk line") << doc("\"a\"=dword:1\nhello\n") << def << QStringLiteral("line 5");
-        QTest::newRow("binary junk") << doc("\"a\"=\"\xff\xfe\x80\"\n") << def << QStringLiteral("line 4");
-        QTest::newRow("NUL byte") << doc(QByteArray("\"a\"=\"x\0y\"\n", 10)) << def << QStringLiteral("line 4");
-        QTest::newRow("unknown escape") << doc("\"a\"=\"\\q\"\n") << def << QStringLiteral("line 4");
-        QTest::newRow("bad hex digit") << doc("\"a\"=hex:0g\n") << def << QStringLiteral("line 4");
-        QTest::newRow("empty hex item") << doc("\"a\"=hex:01,,02\n") << def << QStringLiteral("line 4");
-        QTest::newRow("trailing comma") << doc("\"a\"=hex:01,\n") << def << QStringLiteral("line 4");
-        QTest::newRow("three-digit byte") << doc("\"a\"=hex:100\n") << def << QStringLiteral("line 4");
-        QTest::newRow("dword over 32 bits") << doc("\"a\"=dword:100000000\n") << def << QStringLiteral("line 4");
-        QTest::newRow("dword not hex") << doc("\"a\"=dword:12z\n") << def << QStringLiteral("line 4");
-        QTest::newRow("negative dword") << doc("\"a\"=dword:-1\n") << def << QStringLiteral("line 4");
-        QTest::newRow("duplicate name") << doc("\"a\"=dword:1\n\"a\"=\"x\"\n") << def << QStringLiteral("line 5");
+        QTest::newRow("default value") << regDoc("@=\"x\"\n") << def << QStringLiteral("line 4");
+        QTest::newRow("missing value") << regDoc("\"a\"=\n") << def << QStringLiteral("line 4");
+        QTest::newRow("truncated text") << regDoc("\"a\"=\"abc\n") << def << QStringLiteral("line 4");
+        QTest::newRow("truncated name") << regDoc("\"abc\n") << def << QStringLiteral("line 4");
+        QTest::newRow("truncated dword") << regDoc("\"a\"=dword:\n") << def << QStringLiteral("line 4");
+        QTest::newRow("hex cut off at the end") << regDoc("\"a\"=hex:01,02,\\\n") << def << QStringLiteral("line 4");
+        QTest::newRow("junk after text") << regDoc("\"a\"=\"x\"y\n") << def << QStringLiteral("line 4");
+        QTest::newRow("junk line") << regDoc("\"a\"=dword:1\nhello\n") << def << QStringLiteral("line 5");
+        QTest::newRow("binary junk") << regDoc("\"a\"=\"\xff\xfe\x80\"\n") << def << QStringLiteral("line 4");
+        QTest::newRow("NUL byte") << regDoc(QByteArray("\"a\"=\"x\0y\"\n", 10)) << def << QStringLiteral("line 4");
+        QTest::newRow("unknown escape") << regDoc("\"a\"=\"\\q\"\n") << def << QStringLiteral("line 4");
+        QTest::newRow("bad hex digit") << regDoc("\"a\"=hex:0g\n") << def << QStringLiteral("line 4");
+        QTest::newRow("empty hex item") << regDoc("\"a\"=hex:01,,02\n") << def << QStringLiteral("line 4");
+        QTest::newRow("trailing comma") << regDoc("\"a\"=hex:01,\n") << def << QStringLiteral("line 4");
+        QTest::newRow("three-digit byte") << regDoc("\"a\"=hex:100\n") << def << QStringLiteral("line 4");
+        QTest::newRow("dword over 32 bits") << regDoc("\"a\"=dword:100000000\n") << def << QStringLiteral("line 4");
+        QTest::newRow("dword not hex") << regDoc("\"a\"=dword:12z\n") << def << QStringLiteral("line 4");
+        QTest::newRow("negative dword") << regDoc("\"a\"=dword:-1\n") << def << QStringLiteral("line 4");
+        QTest::newRow("duplicate name") << regDoc("\"a\"=dword:1\n\"a\"=\"x\"\n") << def << QStringLiteral("line 5");
         QTest::newRow("duplicate across repeated key")
-            << doc("\"a\"=dword:1\n[" + kKey + "]\n\"a\"=dword:2\n") << def << QStringLiteral("line 6");
-        QTest::newRow("slash in value name") << doc("\"a/b\"=dword:1\n") << def << QStringLiteral("line 4");
-        QTest::newRow("empty value name") << doc("\"\"=dword:1\n") << def << QStringLiteral("line 4");
+            << regDoc("\"a\"=dword:1\n[" + kKey + "]\n\"a\"=dword:2\n") << def << QStringLiteral("line 6");
+        QTest::newRow("slash in value name") << regDoc("\"a/b\"=dword:1\n") << def << QStringLiteral("line 4");
+        QTest::newRow("empty value name") << regDoc("\"\"=dword:1\n") << def << QStringLiteral("line 4");
         QTest::newRow("slash in key") << QByteArray("REGEDIT4\n[A/B]\n") << def << QStringLiteral("line 2");
         QTest::newRow("empty key component") << QByteArray("REGEDIT4\n[A\\\\B]\n") << def << QStringLiteral("line 2");
         QTest::newRow("trailing backslash key") << QByteArray("REGEDIT4\n[A\\]\n") << def << QStringLiteral("line 2");
@@ -139,7 +140,7 @@ private Q_SLOTS:
 
         RegParseLimits small;
         small.maxFileBytes = 64;
-        QTest::newRow("file over the limit") << doc(QByteArray(64, ';')) << small << QStringLiteral("64 bytes");
+        QTest::newRow("file over the limit") << regDoc(QByteArray(64, ';')) << small << QStringLiteral("64 bytes");
         small = def;
         small.maxLineBytes = 20;
         QTest::newRow("line over the limit")
@@ -245,5 +246,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRegFormat)
+KORV_TEST_MAIN(TestRegFormat)
 #include "test_regformat.moc"

@@ -2,6 +2,7 @@
 #include "companion/regkey.h"
 
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -13,12 +14,6 @@ using namespace korv;
 namespace {
 
 const QString kBase = QStringLiteral("Software\\Pellamor\\Korvane\\Test");
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Makes the next reads come from the file, as in a new process.
 void reload()
@@ -137,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(RegKey::DeleteKey(kBase));
         reload();
         QVERIFY(!RegKey::Exists(kBase));
-        QVERIFY(!readAll(store.storeFile()).contains("Test"));
+        QVERIFY(!korv::test::readFile(store.storeFile()).contains("Test"));
     }
 
     void quarantinesDamagedStore()
@@ -149,7 +144,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("damaged")));
         const std::optional<QString> kept = RegStore::quarantineIfDamaged();
         QCOMPARE(kept, std::optional<QString>(store.storeFile() + QStringLiteral(".damaged")));
-        QCOMPARE(readAll(*kept), damaged);
+        QCOMPARE(korv::test::readFile(*kept), damaged);
         QVERIFY(!QFile::exists(store.storeFile()));
         QVERIFY(!RegKey::Exists(QString::fromLatin1(kAppKeyPath)));
 
@@ -157,13 +152,13 @@ private Q_SLOTS:
         key.OpenApp(QStringLiteral("Settings"), true);
         key.SetString(QStringLiteral("QEPath"), QStringLiteral("new"));
         reload();
-        QVERIFY(RegFormat::parse(readAll(store.storeFile()), kRegHeader));
+        QVERIFY(RegFormat::parse(korv::test::readFile(store.storeFile()), kRegHeader));
         QCOMPARE(key.QueryString(QStringLiteral("QEPath")), std::optional<QString>(QStringLiteral("new")));
 
         // A sound store is left alone.
-        const QByteArray sound = readAll(store.storeFile());
+        const QByteArray sound = korv::test::readFile(store.storeFile());
         QCOMPARE(RegStore::quarantineIfDamaged(), std::nullopt);
-        QCOMPARE(readAll(store.storeFile()), sound);
+        QCOMPARE(korv::test::readFile(store.storeFile()), sound);
     }
 
     void keepsEveryDamagedStore()
@@ -180,10 +175,10 @@ private Q_SLOTS:
             store.writeFile(QStringLiteral("Korvane.reg"), text);
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("damaged")));
             QCOMPARE(RegStore::quarantineIfDamaged(), std::optional<QString>(expected.at(i)));
-            QCOMPARE(readAll(expected.at(i)), text);
+            QCOMPARE(korv::test::readFile(expected.at(i)), text);
         }
-        QCOMPARE(readAll(base), QByteArray("first"));
-        QCOMPARE(readAll(base + QStringLiteral(".2")), QByteArray("third"));
+        QCOMPARE(korv::test::readFile(base), QByteArray("first"));
+        QCOMPARE(korv::test::readFile(base + QStringLiteral(".2")), QByteArray("third"));
         QVERIFY(!QFile::exists(store.storeFile()));
     }
 
@@ -199,12 +194,12 @@ private Q_SLOTS:
         key.Create(QStringLiteral("A"));
         key.SetDWORD(QStringLiteral("w"), 1);
         RegStore::sync();
-        QCOMPARE(readAll(store.storeFile()), damaged);
+        QCOMPARE(korv::test::readFile(store.storeFile()), damaged);
         QCOMPARE(RegStore::settings().status(), QSettings::FormatError);
         RegStore::reset();
-        QCOMPARE(readAll(store.storeFile()), damaged);
+        QCOMPARE(korv::test::readFile(store.storeFile()), damaged);
     }
 };
 
-QTEST_MAIN(TestRegKey)
+KORV_TEST_MAIN(TestRegKey)
 #include "test_regkey.moc"

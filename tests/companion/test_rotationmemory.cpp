@@ -1,4 +1,5 @@
 #include "companion/picture/rotationmemory.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -112,5 +113,5 @@ void TestRotationMemory::parseSkipsWhatDoesNotParse()
     QCOMPARE(entries, expected);
 }
 
-QTEST_GUILESS_MAIN(TestRotationMemory)
+KORV_TEST_GUILESS_MAIN(TestRotationMemory)
 #include "test_rotationmemory.moc"

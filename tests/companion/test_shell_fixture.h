@@ -4,11 +4,14 @@
 // names (raw bytes allowed), and a private home with its XDG folders, so no test reads or changes
 // the user's own files, desktop or trash.
 
+#include "companion/folderview/folderview.h"
+#include "companion/pidl.h"
 #include "companion/shell/trashstore.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -80,5 +83,14 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_root;
 };
+
+// Shows `path` in `view` and waits until its listing is complete.
+inline bool bindAndWait(FolderView &view, const QString &path, QString *error = nullptr)
+{
+    QSignalSpy done(&view, &FolderView::listingComplete);
+    if (!view.bindPidl(*PIDL::fromPath(path), error))
+        return false;
+    return done.wait(10000);
+}
 
 } // namespace korv::test

@@ -6,6 +6,7 @@
 #include "companion/shell/volumes.h"
 
 #include "test_shell_fixture.h"
+#include "testmain.h"
 
 #include <QtTest>
 
@@ -327,5 +328,5 @@ void TestShellNamespace::mimeByName()
     QVERIFY(!mimeGlobMatches(u"[!a]x", u"ax"));
 }
 
-QTEST_MAIN(TestShellNamespace)
+KORV_TEST_MAIN(TestShellNamespace)
 #include "test_shell_namespace.moc"

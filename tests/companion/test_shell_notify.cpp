@@ -2,6 +2,7 @@
 #include "companion/shell/notifyhub.h"
 
 #include "test_shell_fixture.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -9,6 +10,7 @@
 #include <cstdio>
 
 using namespace korv;
+using korv::test::bindAndWait;
 using korv::test::ShellTree;
 
 namespace {
@@ -31,12 +33,6 @@ FolderNotices collect(QSignalSpy &spy, const QByteArray &folder, int quietMs = 3
     }
     spy.clear();
     return all;
-}
-
-bool bindAndWait(FolderView &view, const QString &path)
-{
-    QSignalSpy done(&view, &FolderView::listingComplete);
-    return view.bindPidl(*PIDL::fromPath(path)) && done.wait(5000);
 }
 
 QStringList names(const FolderView &view)
@@ -295,5 +291,5 @@ void TestShellNotify::viewFollowsBurst()
     QCOMPARE(view.focusedItemName(), QStringLiteral("keep"));
 }
 
-QTEST_MAIN(TestShellNotify)
+KORV_TEST_MAIN(TestShellNotify)
 #include "test_shell_notify.moc"

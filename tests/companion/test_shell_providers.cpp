@@ -11,6 +11,7 @@
 
 #include "fifowatch.h"
 #include "test_shell_fixture.h"
+#include "testmain.h"
 
 #include <QMimeData>
 #include <QSignalSpy>
@@ -475,5 +476,5 @@ void TestShellProviders::clipboardRefusesForeign()
     QCOMPARE(files.paths, path.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{path});
 }
 
-QTEST_MAIN(TestShellProviders)
+KORV_TEST_MAIN(TestShellProviders)
 #include "test_shell_providers.moc"

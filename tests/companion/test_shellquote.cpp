@@ -2,6 +2,7 @@
 // command lines.
 #include "companion/shell/shellline.h"
 #include "companion/shell/shellquote.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -236,5 +237,5 @@ void TestShellQuote::runnerRefusesWhatCannotStart()
     QVERIFY(!error.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestShellQuote)
+KORV_TEST_GUILESS_MAIN(TestShellQuote)
 #include "test_shellquote.moc"

@@ -1,4 +1,5 @@
 #include "companion/strings.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -91,5 +92,5 @@ void TestStrings::parseIsStrict()
     QCOMPARE(table.value(id), text);
 }
 
-QTEST_GUILESS_MAIN(TestStrings)
+KORV_TEST_GUILESS_MAIN(TestStrings)
 #include "test_strings.moc"

@@ -1,4 +1,5 @@
 #include "companion/sysprogress.h"
+#include "testmain.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -65,5 +66,5 @@ void TestSysProgress::goesWithItsParent()
     QVERIFY(sp.open({QStringLiteral("y")}));
 }
 
-QTEST_MAIN(TestSysProgress)
+KORV_TEST_MAIN(TestSysProgress)
 #include "test_sysprogress.moc"

@@ -1,5 +1,6 @@
 #include "companion/fileop/coreio.h"
 #include "companion/fileop/fileservices.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -360,5 +361,5 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestTextFile)
+KORV_TEST_GUILESS_MAIN(TestTextFile)
 #include "test_textfile.moc"

@@ -1,4 +1,5 @@
 #include "companion/visiblename.h"
+#include "testmain.h"
 
 #include <QTest>
 
@@ -39,5 +40,5 @@ private Q_SLOTS:
 
 };
 
-QTEST_GUILESS_MAIN(TestVisibleName)
+KORV_TEST_GUILESS_MAIN(TestVisibleName)
 #include "test_visiblename.moc"

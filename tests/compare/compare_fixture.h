@@ -8,13 +8,26 @@
 
 #include "../companion/test_fileop_fixture.h"
 
+#include <QApplication>
 #include <QStringList>
+#include <QTimer>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fixture {
+
+// Runs `fn` on the modal dialog that is up once the event loop turns.
+inline void onModal(const std::function<void(QWidget *)> &fn)
+{
+    QTimer::singleShot(0, [fn] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            fn(dialog);
+    });
+}
 
 inline void setTime(const QByteArray &path, const QByteArray &when)
 {

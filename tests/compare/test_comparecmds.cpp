@@ -4,6 +4,7 @@
 #include "compare/dlgcompare.h"
 #include "compare/dlgcomparefiles.h"
 #include "compare_fixture.h"
+#include "testmain.h"
 
 #include <QPlainTextEdit>
 
@@ -277,5 +278,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCompareCmds)
+KORV_TEST_MAIN(TestCompareCmds)
 #include "test_comparecmds.moc"

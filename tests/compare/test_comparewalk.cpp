@@ -2,6 +2,7 @@
 
 #include "companion/progress.h"
 #include "compare_fixture.h"
+#include "testmain.h"
 
 #include <QtTest>
 
@@ -267,5 +268,5 @@ void TestCompareWalk::contentsFaults()
     QCOMPARE(contentsDifferences(a, b, &io), (QStringList{"gone", "late", "unread"}));
 }
 
-QTEST_GUILESS_MAIN(TestCompareWalk)
+KORV_TEST_GUILESS_MAIN(TestCompareWalk)
 #include "test_comparewalk.moc"

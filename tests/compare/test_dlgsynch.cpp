@@ -9,20 +9,13 @@
 #include "compare_fixture.h"
 #include "htmlctrl/htmllistctrl.h"
 #include "htmlctrl/statichtml.h"
+#include "testmain.h"
 
 using namespace korv;
 using namespace korv::test;
+using fixture::onModal;
 
 namespace {
-
-// Runs `fn` on the modal dialog that is up once the event loop turns.
-void onModal(const std::function<void(QWidget *)> &fn)
-{
-    QTimer::singleShot(0, [fn] {
-        if (QWidget *dialog = QApplication::activeModalWidget())
-            fn(dialog);
-    });
-}
 
 void click(QWidget *dialog, const char *name)
 {
@@ -345,5 +338,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDlgSynch)
+KORV_TEST_MAIN(TestDlgSynch)
 #include "test_dlgsynch.moc"

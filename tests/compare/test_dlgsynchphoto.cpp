@@ -9,23 +9,13 @@
 #include "htmlctrl/htmllistctrl.h"
 #include "mainframe/histcombo.h"
 #include "picturefixture.h"
+#include "testmain.h"
 
 #include <QImageReader>
 
 using namespace korv;
 using namespace korv::test;
-
-namespace {
-
-void onModal(const std::function<void(QWidget *)> &fn)
-{
-    QTimer::singleShot(0, [fn] {
-        if (QWidget *dialog = QApplication::activeModalWidget())
-            fn(dialog);
-    });
-}
-
-} // namespace
+using fixture::onModal;
 
 class TestDlgSynchPhoto : public QObject
 {
@@ -269,5 +259,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDlgSynchPhoto)
+KORV_TEST_MAIN(TestDlgSynchPhoto)
 #include "test_dlgsynchphoto.moc"

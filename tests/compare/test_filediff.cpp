@@ -3,6 +3,7 @@
 #include "companion/fileop/textcodec.h"
 #include "companion/progress.h"
 #include "compare_fixture.h"
+#include "testmain.h"
 
 #include <QtTest>
 
@@ -200,5 +201,5 @@ void TestFileDiff::missingFile()
     QVERIFY(folder.text.endsWith(QStringLiteral("Contents: ERROR: cannot open file\r\n")));
 }
 
-QTEST_GUILESS_MAIN(TestFileDiff)
+KORV_TEST_GUILESS_MAIN(TestFileDiff)
 #include "test_filediff.moc"

@@ -13,6 +13,7 @@
 
 #include "compare_fixture.h"
 #include "picturefixture.h"
+#include "testmain.h"
 
 #include <QImageReader>
 #include <QtTest>
@@ -328,5 +329,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSyncPhoto)
+KORV_TEST_MAIN(TestSyncPhoto)
 #include "test_syncphoto.moc"

@@ -1,6 +1,7 @@
 #include "companion/fileop/syncplan.h"
 
 #include "compare_fixture.h"
+#include "testmain.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -214,5 +215,5 @@ void TestSyncPlan::nested()
              (QStringList{"create b", "delete a", "delete gone"}));
 }
 
-QTEST_GUILESS_MAIN(TestSyncPlan)
+KORV_TEST_GUILESS_MAIN(TestSyncPlan)
 #include "test_syncplan.moc"

@@ -2,6 +2,7 @@
 #include "companion/fileop/syncrun.h"
 
 #include "compare_fixture.h"
+#include "testmain.h"
 
 #include <QtTest>
 
@@ -165,5 +166,5 @@ void TestSyncRun::fullDisk()
     QCOMPARE(fixture::leftovers(dst), QStringList{});
 }
 
-QTEST_GUILESS_MAIN(TestSyncRun)
+KORV_TEST_GUILESS_MAIN(TestSyncRun)
 #include "test_syncrun.moc"

@@ -4,6 +4,7 @@
 #include "companion/fileop/trash.h"
 #include "companion/histlist.h"
 #include "mainframe/histcombo.h"
+#include "testmain.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -334,5 +335,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDlgFileOp)
+KORV_TEST_MAIN(TestDlgFileOp)
 #include "test_dlgfileop.moc"

@@ -5,6 +5,7 @@
 #include "fileops/splitcontrols.h"
 #include "fileops/splitmerge.h"
 #include "settings/appopts.h"
+#include "testmain.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -181,5 +182,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDlgSplit)
+KORV_TEST_MAIN(TestDlgSplit)
 #include "test_dlgsplit.moc"

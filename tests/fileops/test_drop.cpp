@@ -7,6 +7,8 @@
 #include "companion/shell/trashstore.h"
 #include "fileops/dropdecision.h"
 #include "fileops/droppart.h"
+#include "testenv.h"
+#include "testmain.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -20,17 +22,6 @@
 
 using namespace korv;
 using namespace korv::test;
-
-namespace {
-
-QByteArray linkTarget(const QString &path)
-{
-    char buf[4096];
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buf, sizeof buf);
-    return n < 0 ? QByteArray() : QByteArray(buf, int(n));
-}
-
-} // namespace
 
 class TestDrop : public QObject
 {
@@ -200,14 +191,14 @@ private Q_SLOTS:
         QVERIFY(m_f->show(0, m_tree->path("dst")));
         const QByteArray object = QFile::encodeName(m_tree->path("src/a.txt"));
         drop(0).Perform(DropLink, {object}, QFile::encodeName(m_tree->path("dst")));
-        QCOMPARE(linkTarget(m_tree->path("dst/Link to a.txt (2)")), object);
+        QCOMPARE(korv::test::linkTarget(m_tree->path("dst/Link to a.txt (2)")), object);
         QFile kept(m_tree->path("dst/a.txt"));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("mine"));
         // Free: the object's own name.
         m_tree->dirs({"dst2"});
         drop(0).Perform(DropLink, {object}, QFile::encodeName(m_tree->path("dst2")));
-        QCOMPARE(linkTarget(m_tree->path("dst2/a.txt")), object);
+        QCOMPARE(korv::test::linkTarget(m_tree->path("dst2/a.txt")), object);
     }
 
     void folderIntoItself()
@@ -356,5 +347,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDrop)
+KORV_TEST_MAIN(TestDrop)
 #include "test_drop.moc"

@@ -8,6 +8,7 @@
 #include "companion/shell/specialfolders.h"
 #include "fileops/renamejournal.h"
 #include "settings/appopts.h"
+#include "testmain.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -422,5 +423,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFileOpCommands)
+KORV_TEST_MAIN(TestFileOpCommands)
 #include "test_fileopcommands.moc"

@@ -5,6 +5,7 @@
 #include "fileops/listpart.h"
 #include "fileops/listtext.h"
 #include "settings/listopts.h"
+#include "testmain.h"
 
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -156,5 +157,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestList)
+KORV_TEST_MAIN(TestList)
 #include "test_list.moc"

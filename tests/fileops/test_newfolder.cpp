@@ -10,6 +10,8 @@
 #include "panel/folderbar.h"
 #include "panel/foldertreemodel.h"
 #include "panel/foldertreepart.h"
+#include "testenv.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
 #include <QTreeView>
@@ -28,13 +30,6 @@ bool isDir(const QByteArray &path)
 {
     struct stat st;
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-QByteArray linkTarget(const QString &path)
-{
-    char buf[4096];
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buf, sizeof buf);
-    return n < 0 ? QByteArray() : QByteArray(buf, int(n));
 }
 
 // Types `name` into the dialog that the next command opens and presses OK; a dialog that stays
@@ -251,7 +246,7 @@ private Q_SLOTS:
         // The name comes prefilled with the target's.
         DialogRun r = typeAndOk("none", QString(), run);
         QVERIFY(!r.stayedOpen);
-        QCOMPARE(linkTarget(m_tree->path("active/target")), QFile::encodeName(m_tree->path("target")));
+        QCOMPARE(korv::test::linkTarget(m_tree->path("active/target")), QFile::encodeName(m_tree->path("target")));
         ViewFrame &panel = m_f->panel(0);
         QVERIFY(QTest::qWaitFor([&] { return panel.View().focusedItemName() == QLatin1String("target"); }, 5000));
 
@@ -311,5 +306,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNewFolder)
+KORV_TEST_MAIN(TestNewFolder)
 #include "test_newfolder.moc"

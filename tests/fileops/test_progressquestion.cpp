@@ -1,5 +1,6 @@
 // The progress window of an operation never comes up over a question the operation asked.
 #include "companion/progress.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -79,5 +80,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProgressQuestion)
+KORV_TEST_MAIN(TestProgressQuestion)
 #include "test_progressquestion.moc"

@@ -5,6 +5,7 @@
 #include "fileops/dlgselect.h"
 #include "fileops/selectfilter.h"
 #include "settings/appopts.h"
+#include "testmain.h"
 
 #include <QLabel>
 
@@ -204,5 +205,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSelectFilter)
+KORV_TEST_MAIN(TestSelectFilter)
 #include "test_selectfilter.moc"

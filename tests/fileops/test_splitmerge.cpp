@@ -5,6 +5,7 @@
 #include "companion/fileop/job.h"
 #include "fileops/splitmerge.h"
 #include "fileops/splitsize.h"
+#include "testmain.h"
 
 #include <QtTest>
 
@@ -501,5 +502,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSplitMerge)
+KORV_TEST_GUILESS_MAIN(TestSplitMerge)
 #include "test_splitmerge.moc"

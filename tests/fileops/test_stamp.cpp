@@ -3,6 +3,7 @@
 
 #include "companion/fileop/coreio.h"
 #include "fileops/stamp.h"
+#include "testmain.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -199,5 +200,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStamp)
+KORV_TEST_GUILESS_MAIN(TestStamp)
 #include "test_stamp.moc"

@@ -1,5 +1,6 @@
 #include "companion/hotkeyopts.h"
 #include "hotkey/x11keygrab.h"
+#include "testmain.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -90,5 +91,5 @@ private:
     QByteArray m_display;
 };
 
-QTEST_GUILESS_MAIN(TestX11KeyGrab)
+KORV_TEST_GUILESS_MAIN(TestX11KeyGrab)
 #include "test_x11keygrab.moc"

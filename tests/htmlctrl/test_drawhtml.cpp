@@ -1,4 +1,5 @@
 #include "htmlctrl/drawhtml.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QImage>
@@ -208,5 +209,5 @@ void TestDrawHtml::drawsLinksAndHotUnderline()
     QCOMPARE(cold.copy(int(area.right()) + 2, 0, 100, 40), hot.copy(int(area.right()) + 2, 0, 100, 40));
 }
 
-QTEST_MAIN(TestDrawHtml)
+KORV_TEST_MAIN(TestDrawHtml)
 #include "test_drawhtml.moc"

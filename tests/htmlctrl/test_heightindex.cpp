@@ -1,4 +1,5 @@
 #include "htmlctrl/heightindex.h"
+#include "testmain.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -54,5 +55,5 @@ void TestHeightIndex::matchesPlainSums()
     check();
 }
 
-QTEST_MAIN(TestHeightIndex)
+KORV_TEST_MAIN(TestHeightIndex)
 #include "test_heightindex.moc"

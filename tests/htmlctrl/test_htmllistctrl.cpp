@@ -1,4 +1,5 @@
 #include "htmlctrl/htmllistctrl.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QImage>
@@ -513,5 +514,5 @@ void TestHtmlListCtrl::paintsSelectionAndBoxes()
     }
 }
 
-QTEST_MAIN(TestHtmlListCtrl)
+KORV_TEST_MAIN(TestHtmlListCtrl)
 #include "test_htmllistctrl.moc"

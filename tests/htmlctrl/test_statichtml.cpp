@@ -1,4 +1,5 @@
 #include "htmlctrl/statichtml.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -171,5 +172,5 @@ void TestStaticHtml::heightForWidth()
     QCOMPARE(f.text->heightForWidth(1000), 3 * one);
 }
 
-QTEST_MAIN(TestStaticHtml)
+KORV_TEST_MAIN(TestStaticHtml)
 #include "test_statichtml.moc"

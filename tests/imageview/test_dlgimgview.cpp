@@ -10,6 +10,7 @@
 #include "picturefixture.h"
 #include "settings/frameopts.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QCheckBox>
 #include <QImageReader>
@@ -519,5 +520,5 @@ void TestDlgImgView::helpGoesToTheHelpService()
     SetHelpHandler({});
 }
 
-QTEST_MAIN(TestDlgImgView)
+KORV_TEST_MAIN(TestDlgImgView)
 #include "test_dlgimgview.moc"

@@ -7,6 +7,7 @@
 #include "mainframe/mainframe.h"
 #include "panel/viewframe.h"
 #include "picturefixture.h"
+#include "testmain.h"
 
 #include <QTest>
 
@@ -70,5 +71,5 @@ void TestImageView::followsTheActivePanel()
     QTRY_VERIFY(!viewer->Window());
 }
 
-QTEST_MAIN(TestImageView)
+KORV_TEST_MAIN(TestImageView)
 #include "test_imageview.moc"

@@ -5,6 +5,7 @@
 #include "mainframe/dynranges.h"
 #include "mainframe/mainmenu.h"
 #include "mainframe/router.h"
+#include "testmain.h"
 
 #include <QAction>
 #include <QMenu>
@@ -258,5 +259,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCommands)
+KORV_TEST_MAIN(TestCommands)
 #include "test_commands.moc"

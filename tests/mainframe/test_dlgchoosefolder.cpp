@@ -2,6 +2,7 @@
 #include "companion/pathutil.h"
 #include "mainframe/dlgchoosefolder.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -81,5 +82,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDlgChooseFolder)
+KORV_TEST_MAIN(TestDlgChooseFolder)
 #include "test_dlgchoosefolder.moc"

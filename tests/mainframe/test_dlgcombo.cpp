@@ -2,6 +2,7 @@
 #include "mainframe/dlgcombo.h"
 #include "mainframe/histcombo.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -40,5 +41,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDlgCombo)
+KORV_TEST_MAIN(TestDlgCombo)
 #include "test_dlgcombo.moc"

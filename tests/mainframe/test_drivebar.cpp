@@ -7,6 +7,7 @@
 #include "mainframe/drivebar.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/panehost.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -560,5 +561,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDriveBar)
+KORV_TEST_MAIN(TestDriveBar)
 #include "test_drivebar.moc"

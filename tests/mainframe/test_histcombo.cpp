@@ -4,6 +4,7 @@
 #include "mainframe/histcombo.h"
 #include "fifowatch.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -431,5 +432,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHistCombo)
+KORV_TEST_MAIN(TestHistCombo)
 #include "test_histcombo.moc"

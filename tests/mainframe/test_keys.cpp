@@ -3,6 +3,7 @@
 #include "mainframe/commands.h"
 #include "mainframe/keydispatch.h"
 #include "mainframe/keytables.h"
+#include "testmain.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -268,5 +269,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestKeys)
+KORV_TEST_MAIN(TestKeys)
 #include "test_keys.moc"

@@ -7,6 +7,7 @@
 #include "mainframe/placement.h"
 #include "settings/frameopts.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QSplitterHandle>
 #include <QVBoxLayout>
@@ -247,5 +248,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLayout)
+KORV_TEST_MAIN(TestLayout)
 #include "test_layout.moc"

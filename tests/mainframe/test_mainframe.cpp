@@ -16,6 +16,7 @@
 #include "mainframe/toolwindow.h"
 #include "mainframe/trayicon.h"
 #include "settings/appopts.h"
+#include "testmain.h"
 
 #include <QAction>
 #include <QCursor>
@@ -31,6 +32,7 @@
 #include <csignal>
 
 using namespace korv;
+using korv::test::Boxes;
 
 namespace {
 
@@ -77,20 +79,6 @@ public:
 private:
     QSemaphore &m_gate;
     bool &m_completedOnMain;
-};
-
-// Records every box instead of showing it, answering with `answer`.
-struct Boxes
-{
-    explicit Boxes(int answer = IDOK)
-    {
-        setMsgResponder([this, answer](const MsgRequest &r) {
-            texts.append(r.text);
-            return answer;
-        });
-    }
-    ~Boxes() { setMsgResponder({}); }
-    QStringList texts;
 };
 
 QString text(int id)
@@ -716,5 +704,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMainFrame)
+KORV_TEST_MAIN(TestMainFrame)
 #include "test_mainframe.moc"

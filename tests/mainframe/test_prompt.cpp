@@ -12,6 +12,7 @@
 #include "mainframe/promptcompletion.h"
 #include "mainframe/promptctl.h"
 #include "mainframe/promptline.h"
+#include "testmain.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QtTest>
 
 using namespace korv;
+using korv::test::Boxes;
 
 namespace {
 
@@ -57,19 +59,6 @@ public:
     QList<QByteArray> names;
     QList<int> selected;
     bool workFocus = true;
-};
-
-struct Boxes
-{
-    Boxes()
-    {
-        setMsgResponder([this](const MsgRequest &r) {
-            texts.append(r.text);
-            return IDOK;
-        });
-    }
-    ~Boxes() { setMsgResponder({}); }
-    QStringList texts;
 };
 
 void touch(const QString &path)
@@ -509,5 +498,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPrompt)
+KORV_TEST_MAIN(TestPrompt)
 #include "test_prompt.moc"

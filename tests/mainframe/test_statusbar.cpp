@@ -9,6 +9,7 @@
 #include "mainframe/mainframe.h"
 #include "mainframe/panehost.h"
 #include "settings/appopts.h"
+#include "testmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -508,5 +509,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStatusBar)
+KORV_TEST_MAIN(TestStatusBar)
 #include "test_statusbar.moc"

@@ -11,6 +11,7 @@
 #include "mainframe/maintbar.h"
 #include "mainframe/paneltbar.h"
 #include "settings/appopts.h"
+#include "testmain.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -456,5 +457,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestToolbars)
+KORV_TEST_MAIN(TestToolbars)
 #include "test_toolbars.moc"

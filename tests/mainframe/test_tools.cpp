@@ -5,6 +5,7 @@
 #include "mainframe/toolchoice.h"
 #include "mainframe/toollauncher.h"
 #include "settings/appopts.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -247,5 +248,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTools)
+KORV_TEST_MAIN(TestTools)
 #include "test_tools.moc"

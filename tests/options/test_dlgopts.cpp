@@ -5,6 +5,7 @@
 #include "options/optswidgets.h"
 #include "settings/frameopts.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -205,5 +206,5 @@ private:
     int m_answer = IDOK;
 };
 
-QTEST_MAIN(TestDlgOpts)
+KORV_TEST_MAIN(TestDlgOpts)
 #include "test_dlgopts.moc"

@@ -3,6 +3,7 @@
 #include "options/optscommit.h"
 #include "options/optspages.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -302,5 +303,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestOptsModels)
+KORV_TEST_MAIN(TestOptsModels)
 #include "test_optsmodels.moc"

@@ -6,6 +6,7 @@
 #include "mainframe/dynranges.h"
 #include "panel/clipboardpart.h"
 #include "panel/cliptext.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -197,7 +198,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+static int clipboardMain(int argc, char **argv)
 {
     // Berlin keeps a summer time, so a winter and a summer time show different offsets.
     qputenv("TZ", "Europe/Berlin");
@@ -207,4 +208,5 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 
+KORV_TEST_ENTRY(clipboardMain)
 #include "test_clipboard.moc"

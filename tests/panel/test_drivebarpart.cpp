@@ -6,6 +6,7 @@
 #include "mainframe/mainframe.h"
 #include "panel/drivebarpart.h"
 #include "panelfixture.h"
+#include "testmain.h"
 
 #include <QMenu>
 
@@ -178,5 +179,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDriveBarPart)
+KORV_TEST_MAIN(TestDriveBarPart)
 #include "test_drivebarpart.moc"

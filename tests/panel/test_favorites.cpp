@@ -7,6 +7,7 @@
 #include "panel/dlgfavorites.h"
 #include "panel/favorites.h"
 #include "panelfixture.h"
+#include "testmain.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -284,5 +285,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFavorites)
+KORV_TEST_MAIN(TestFavorites)
 #include "test_favorites.moc"

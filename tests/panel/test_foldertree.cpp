@@ -12,6 +12,7 @@
 #include "panel/folderchooser.h"
 #include "panel/foldertreemodel.h"
 #include "panel/foldertreepart.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -510,5 +511,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFolderTree)
+KORV_TEST_MAIN(TestFolderTree)
 #include "test_foldertree.moc"

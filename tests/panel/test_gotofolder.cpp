@@ -10,6 +10,7 @@
 #include "companion/shell/namespace.h"
 #include "companion/shell/specialfolders.h"
 #include "panelfixture.h"
+#include "testmain.h"
 
 #include <QStandardPaths>
 
@@ -509,5 +510,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGoToFolder)
+KORV_TEST_MAIN(TestGoToFolder)
 #include "test_gotofolder.moc"

@@ -7,6 +7,7 @@
 #include "panel/navmenus.h"
 #include "panel/viewtitlebar.h"
 #include "panelfixture.h"
+#include "testmain.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -325,5 +326,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNavMenus)
+KORV_TEST_MAIN(TestNavMenus)
 #include "test_navmenus.moc"

@@ -2,6 +2,7 @@
 #include "companion/regkey.h"
 #include "panel/panelhistory.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QTest>
 
@@ -207,5 +208,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPanelHistory)
+KORV_TEST_MAIN(TestPanelHistory)
 #include "test_panelhistory.moc"

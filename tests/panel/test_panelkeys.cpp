@@ -6,6 +6,7 @@
 #include "mainframe/promptctl.h"
 #include "panel/viewframe.h"
 #include "panelfixture.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -110,5 +111,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPanelKeys)
+KORV_TEST_MAIN(TestPanelKeys)
 #include "test_panelkeys.moc"

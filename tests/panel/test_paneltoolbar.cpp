@@ -8,6 +8,7 @@
 #include "panel/viewtitlebar.h"
 #include "panel/viewmodes.h"
 #include "panelfixture.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -285,5 +286,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPanelToolbar)
+KORV_TEST_MAIN(TestPanelToolbar)
 #include "test_paneltoolbar.moc"

@@ -3,6 +3,7 @@
 #include "panel/selectionsize.h"
 #include "companion/sizetext.h"
 #include "panelfixture.h"
+#include "testmain.h"
 
 #include <QSemaphore>
 
@@ -265,5 +266,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSelectionSize)
+KORV_TEST_MAIN(TestSelectionSize)
 #include "test_selectionsize.moc"

@@ -5,6 +5,7 @@
 #include "companion/regkey.h"
 #include "panel/tabs.h"
 #include "panelfixture.h"
+#include "testmain.h"
 
 #include <QAbstractItemView>
 #include <QMenu>
@@ -298,5 +299,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTabs)
+KORV_TEST_MAIN(TestTabs)
 #include "test_tabs.moc"

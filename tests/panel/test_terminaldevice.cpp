@@ -5,6 +5,7 @@
 #include "panel/devicenotice.h"
 #include "panel/terminalpart.h"
 #include "panelfixture.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -243,5 +244,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTerminalDevice)
+KORV_TEST_MAIN(TestTerminalDevice)
 #include "test_terminaldevice.moc"

@@ -3,6 +3,7 @@
 #include "panel/titlelayout.h"
 #include "panel/viewtitlebar.h"
 #include "panelfixture.h"
+#include "testmain.h"
 
 #include <QLineEdit>
 #include <QToolBar>
@@ -296,5 +297,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTitleBar)
+KORV_TEST_MAIN(TestTitleBar)
 #include "test_titlebar.moc"

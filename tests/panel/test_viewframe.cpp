@@ -3,6 +3,7 @@
 #include "companion/regkey.h"
 #include "companion/shell/attributes.h"
 #include "panelfixture.h"
+#include "testmain.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -453,5 +454,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestViewFrame)
+KORV_TEST_MAIN(TestViewFrame)
 #include "test_viewframe.moc"

@@ -9,6 +9,7 @@
 
 #include "panel/foldertreepart.h"
 #include "settings/frameopts.h"
+#include "testmain.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -511,5 +512,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestViewModes)
+KORV_TEST_MAIN(TestViewModes)
 #include "test_viewmodes.moc"

@@ -4,6 +4,7 @@
 #include "settings/appopts.h"
 #include "settings/frameopts.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QTest>
 
@@ -54,5 +55,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDlgQE_ExtOpts)
+KORV_TEST_MAIN(TestDlgQE_ExtOpts)
 #include "test_dlgqe_extopts.moc"

@@ -2,6 +2,7 @@
 
 #include "companion/fileop/fileservices.h"
 #include "mainframe/commands.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -285,5 +286,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDlgQuickEdit)
+KORV_TEST_MAIN(TestDlgQuickEdit)
 #include "test_dlgquickedit.moc"

@@ -4,6 +4,7 @@
 #include "mainframe/histcombo.h"
 #include "quickedit/dlgqe_find.h"
 #include "quickedit/qefinder.h"
+#include "testmain.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -180,5 +181,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestQEFinder)
+KORV_TEST_MAIN(TestQEFinder)
 #include "test_qefinder.moc"

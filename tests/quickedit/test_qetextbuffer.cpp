@@ -1,4 +1,5 @@
 #include "quickedit/qetextbuffer.h"
+#include "testmain.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -99,5 +100,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQETextBuffer)
+KORV_TEST_GUILESS_MAIN(TestQETextBuffer)
 #include "test_qetextbuffer.moc"

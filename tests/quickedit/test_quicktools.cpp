@@ -3,6 +3,7 @@
 #include "companion/fileop/fileservices.h"
 #include "settings/appopts.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -261,5 +262,5 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestQuickTools)
+KORV_TEST_GUILESS_MAIN(TestQuickTools)
 #include "test_quicktools.moc"

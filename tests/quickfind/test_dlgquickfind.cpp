@@ -15,6 +15,8 @@
 #include "quickfind/dlgquickfind.h"
 #include "quickfind/qfreport.h"
 #include "settings/appopts.h"
+#include "quickfindfixture.h"
+#include "testmain.h"
 
 #include <QCheckBox>
 #include <QMenu>
@@ -22,15 +24,11 @@
 #include <QtTest>
 
 using namespace korv;
+using fixture::inFolder;
+using fixture::put;
 using fixture::WorkDir;
 
 namespace {
-
-void put(const QByteArray &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFile::decodeName(path.left(path.lastIndexOf('/'))));
-    fixture::writeFile(path, bytes);
-}
 
 class Env : public QuickFindEnv
 {
@@ -50,14 +48,6 @@ public:
     QByteArray navigated;
     std::optional<AutoFind> handed;
 };
-
-FIF_DATA inFolder(const QByteArray &folder, const QString &text = {})
-{
-    FIF_DATA d;
-    d.folderPath = folder;
-    d.findText = text;
-    return d;
-}
 
 void search(DlgQuickFind &w)
 {
@@ -322,5 +312,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDlgQuickFind)
+KORV_TEST_MAIN(TestDlgQuickFind)
 #include "test_dlgquickfind.moc"

@@ -7,23 +7,20 @@
 #include "htmlctrl/htmlmarkup.h"
 #include "quickfind/qfsearch.h"
 #include "quickfind/qftext.h"
+#include "quickfindfixture.h"
+#include "testmain.h"
 
 #include <QtTest>
 
 #include <sys/mount.h>
 
 using namespace korv;
+using fixture::inFolder;
+using fixture::put;
 using fixture::FaultHook;
 using fixture::WorkDir;
 
 namespace {
-
-void put(const QByteArray &path, const QByteArray &bytes)
-{
-    const int slash = path.lastIndexOf('/');
-    QDir().mkpath(QFile::decodeName(path.left(slash)));
-    fixture::writeFile(path, bytes);
-}
 
 QByteArray utf16le(const QString &text)
 {
@@ -66,14 +63,6 @@ Outcome run(const FIF_DATA &data, CoreIO *io = nullptr, std::shared_ptr<QfSearch
     for (std::vector<QfItem> &chunk : t.chunks)
         std::move(chunk.begin(), chunk.end(), std::back_inserter(items));
     return {std::move(items), t.counters, t.end};
-}
-
-FIF_DATA inFolder(const QByteArray &folder, const QString &text = {})
-{
-    FIF_DATA d;
-    d.folderPath = folder;
-    d.findText = text;
-    return d;
 }
 
 QString linkText(const QString &markup, int link)
@@ -471,5 +460,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQfSearch)
+KORV_TEST_GUILESS_MAIN(TestQfSearch)
 #include "test_qfsearch.moc"

@@ -5,6 +5,7 @@
 
 #include "companion/fileop/names.h"
 #include "quickfind/quickfind.h"
+#include "testmain.h"
 
 #include <QtTest>
 
@@ -133,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestQuickFindCmd)
+KORV_TEST_MAIN(TestQuickFindCmd)
 #include "test_quickfindcmd.moc"

@@ -5,6 +5,7 @@
 #include "settings/listopts.h"
 #include "settings/viewstate.h"
 #include "testenv.h"
+#include "testmain.h"
 
 #include <QTest>
 #include <memory>
@@ -277,5 +278,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRecords)
+KORV_TEST_MAIN(TestRecords)
 #include "test_records.moc"

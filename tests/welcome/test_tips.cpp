@@ -2,6 +2,7 @@
 #include "testenv.h"
 #include "welcome/dlgtip.h"
 #include "welcome/tipsfile.h"
+#include "testmain.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -131,5 +132,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTips)
+KORV_TEST_MAIN(TestTips)
 #include "test_tips.moc"

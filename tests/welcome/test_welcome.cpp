@@ -4,6 +4,7 @@
 #include "testenv.h"
 #include "welcome/dlgwelcome.h"
 #include "welcome/splash.h"
+#include "testmain.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -142,5 +143,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWelcome)
+KORV_TEST_MAIN(TestWelcome)
 #include "test_welcome.moc"
