@@ -41,7 +41,18 @@ if(KORVANE_FAST_LINKER)
   endif()
 endif()
 
+# AUTOMOC's moc, given only the file it reads (cmake/moc-own-file.sh.in says why).
+option(KORVANE_MOC_OWN_FILE "Run moc without the include path" ON)
+if(KORVANE_MOC_OWN_FILE)
+  get_target_property(KORVANE_QT_MOC Qt6::moc LOCATION)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-own-file.sh.in ${PROJECT_BINARY_DIR}/moc-own-file @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
+
 function(korvane_target_defaults target)
+  if(KORVANE_MOC_OWN_FILE)
+    set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${PROJECT_BINARY_DIR}/moc-own-file)
+  endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(KORVANE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
