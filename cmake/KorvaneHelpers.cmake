@@ -1,7 +1,7 @@
 # Common compile settings for every Korvane target.
 
 option(KORVANE_PCH "Precompile the Qt headers that nearly every source includes" ON)
-option(KORVANE_UNITY "Compile each library's sources in batches (CMake unity build)" ON)
+option(KORVANE_UNITY "Compile each library's sources in batches and each test folder as one source (CMake unity build)" ON)
 set(KORVANE_UNITY_BATCH 8 CACHE STRING "Sources per batch of the unity build")
 
 # The headers behind most of the compile time of a source: parsed once per build instead of once
@@ -105,7 +105,9 @@ function(korvane_add_test_program folder)
   add_executable(${program} ${A_SOURCES} $<TARGET_OBJECTS:korv_res>)
   korvane_target_defaults(${program})
   target_compile_options(${program} PRIVATE -O0)
-  set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  if(KORVANE_UNITY)
+    set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  endif()
   # A test's moc output is included by its own source, so AUTOMOC's collecting file is empty; with
   # the precompiled header it would still load the whole header.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${program}_autogen/mocs_compilation.cpp
