@@ -2,30 +2,16 @@
 // An application stand-in for main-window tests: its own option records, a policies file in the
 // test's temporary folder, and a record of what the window asked of it.
 
-#include "companion/msgbox.h"
 #include "companion/policies.h"
 #include "mainframe/appservices.h"
 #include "settings/appopts.h"
+#include "msgrecorder.h"
 #include "testenv.h"
 
 #include <QFile>
 #include <QStringList>
 
 namespace korv::test {
-
-// Records every box instead of showing it, answering with `answer`.
-struct Boxes
-{
-    explicit Boxes(int answer = IDOK)
-    {
-        setMsgResponder([this, answer](const MsgRequest &r) {
-            texts.append(r.text);
-            return answer;
-        });
-    }
-    ~Boxes() { setMsgResponder({}); }
-    QStringList texts;
-};
 
 class FakeApp : public AppServices
 {

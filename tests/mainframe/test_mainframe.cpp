@@ -32,7 +32,7 @@
 #include <csignal>
 
 using namespace korv;
-using korv::test::Boxes;
+using korv::test::MsgRecorder;
 
 namespace {
 
@@ -285,7 +285,7 @@ private Q_SLOTS:
         m_app->SetPolicies({});
         m_app->Opts().Set(BoolOpts::Mask(AppOpts::ConfirmExit), true);
         {
-            Boxes boxes(IDNO);
+            MsgRecorder boxes(IDNO);
             frame->RunCommand(cmd::TrayExit);
             QCOMPARE(boxes.texts.size(), 1);
         }
@@ -362,7 +362,7 @@ private Q_SLOTS:
     {
         auto frame = makeFrame();
         {
-            Boxes boxes;
+            MsgRecorder boxes(IDOK);
             frame->RunCommand(cmd::FullScreen);
             QVERIFY(frame->IsFullScreen());
             QVERIFY(frame->isFullScreen());
@@ -392,7 +392,7 @@ private Q_SLOTS:
     {
         m_app->Opts().SetNum(AppOpts::DontShowAgain, AppOpts::kDsaFullScreenHint);
         auto frame = makeFrame();
-        Boxes boxes;
+        MsgRecorder boxes(IDOK);
         frame->RunCommand(cmd::FullScreen);
         QVERIFY(frame->IsFullScreen());
         QVERIFY(boxes.texts.isEmpty());
@@ -403,7 +403,7 @@ private Q_SLOTS:
         auto frame = makeFrame();
         frame->RunCommand(cmd::PanelSplitHorizontally);
         {
-            Boxes boxes;
+            MsgRecorder boxes(IDOK);
             frame->RunCommand(cmd::FullScreen);
         }
         m_app->Opts().SetNum(AppOpts::MRVF_HistSize, 21);
@@ -663,7 +663,7 @@ private Q_SLOTS:
         frame->SetPaneFolder(0, bin.path());
         {
             // Nothing installed: the user is told, nothing starts.
-            Boxes boxes;
+            MsgRecorder boxes(IDOK);
             QVERIFY(frame->RunCommand(cmd::DiskUsage));
             QVERIFY(frame->RunCommand(cmd::MapNetworkDrive));
             QVERIFY(frame->RunCommand(cmd::DisconnectNetworkDrive));
@@ -676,7 +676,7 @@ private Q_SLOTS:
         tool.close();
         QVERIFY(tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         {
-            Boxes boxes;
+            MsgRecorder boxes(IDOK);
             frame->RunCommand(cmd::DiskUsage);
             QVERIFY(boxes.texts.isEmpty());
         }

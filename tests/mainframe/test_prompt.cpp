@@ -26,7 +26,7 @@
 #include <QtTest>
 
 using namespace korv;
-using korv::test::Boxes;
+using korv::test::MsgRecorder;
 
 namespace {
 
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(dir + QStringLiteral("/plain")));
         p->selected = {2, 3};
         {
-            Boxes boxes;
+            MsgRecorder boxes(IDOK);
             QVERIFY(frame->RunCommand(cmd::PromptInsertName));
             QVERIFY(boxes.texts.isEmpty());
         }
@@ -213,7 +213,7 @@ private Q_SLOTS:
         frame->Prompt()->SetShell(PromptShellFor(QStringLiteral("/bin/sh")));
         pr.SetText(QString());
         p->selected = {1, 4};
-        Boxes boxes;
+        MsgRecorder boxes(IDOK);
         QVERIFY(frame->RunCommand(cmd::PromptInsertName));
         QCOMPARE(pr.Text(), QStringLiteral("'it'\\''s'"));
         QCOMPARE(boxes.texts.size(), 1);
@@ -355,7 +355,7 @@ private Q_SLOTS:
 
         // Not found: the text stays, the shell's words are shown, nothing enters the history.
         {
-            Boxes boxes;
+            MsgRecorder boxes(IDOK);
             execute(QStringLiteral("nosuchcommand_korv_y2 --x"));
             QCOMPARE(failedSpy.size(), 1);
             QCOMPARE(pr.Text(), QStringLiteral("nosuchcommand_korv_y2 --x"));
@@ -396,7 +396,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(frame->ActivePanel()->CurrentPath()).canonicalPath(),
                  QDir(m_dir->path() + QStringLiteral("/sub dir")).canonicalPath());
         {
-            Boxes boxes;
+            MsgRecorder boxes(IDOK);
             execute(QStringLiteral("cd /no/such/folder/x"));
             QCOMPARE(pr.Text(), QStringLiteral("cd /no/such/folder/x"));
             QCOMPARE(boxes.texts.size(), 1);

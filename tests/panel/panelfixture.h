@@ -2,11 +2,11 @@
 // Panel tests: an application stand-in with its own option records and a policies file in the
 // test's temporary folder, and a throw-away folder tree.
 
-#include "companion/msgbox.h"
 #include "companion/policies.h"
 #include "mainframe/appservices.h"
 #include "panel/viewframe.h"
 #include "settings/appopts.h"
+#include "msgrecorder.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -59,21 +59,6 @@ private:
     QString m_policiesFile;
     Policies m_policies;
     AppOpts m_opts;
-};
-
-// Message boxes answered without a window; every box is recorded.
-class MsgRecorder
-{
-public:
-    explicit MsgRecorder(int answer = IDYES)
-    {
-        setMsgResponder([this, answer](const MsgRequest &r) {
-            texts.append(r.text);
-            return answer;
-        });
-    }
-    ~MsgRecorder() { setMsgResponder({}); }
-    QStringList texts;
 };
 
 class Tree
