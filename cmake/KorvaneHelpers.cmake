@@ -107,6 +107,9 @@ function(korvane_add_test_program folder)
   target_compile_options(${program} PRIVATE -O0)
   if(KORVANE_UNITY)
     set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    # GCC takes the test sources included into the unity source for headers, and warns that a
+    # lambda or class there uses a type of the source's anonymous namespace, as it would in a header.
+    target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   # A test's moc output is included by its own source, so AUTOMOC's collecting file is empty; with
   # the precompiled header it would still load the whole header.
