@@ -3,7 +3,6 @@
 #include "companion/fileenum.h"
 #include "companion/fileop/fileopdata.h"
 #include "companion/fileop/fileservices.h"
-#include "companion/htmlhelp.h"
 #include "companion/msgbox.h"
 #include "companion/visiblename.h"
 #include "compare/comparecommon.h"
@@ -75,7 +74,6 @@ DlgSynchPhoto::DlgSynchPhoto(AppOpts &opts, FrameOpts &frame, ViewFrame &active,
     setObjectName(QStringLiteral("DlgSynchPhoto"));
     setWindowTitle(tr("Resize Images"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("image-x-generic"), QIcon::fromTheme(QStringLiteral("emblem-photos"))));
-    SetHelpId(this, kHelpId);
 
     m_from = active.CurrentPath();
     m_to = passive.IsFileSystem() ? passive.CurrentPath() : QString();
@@ -165,10 +163,7 @@ DlgSynchPhoto::DlgSynchPhoto(AppOpts &opts, FrameOpts &frame, ViewFrame &active,
     m_preview = buttons->addButton(tr("Preview..."), QDialogButtonBox::AcceptRole);
     m_preview->setObjectName(QStringLiteral("ok"));
     m_preview->setDefault(true);
-    QPushButton *help = buttons->addButton(QDialogButtonBox::Help);
-    help->setObjectName(QStringLiteral("help"));
-    help->setEnabled(HasHelp());
-    connect(help, &QPushButton::clicked, this, [this] { CSHtmlHelp(this, kHelpId); });
+    buttons->addButton(MakeHelpButton(this, kHelpId), QDialogButtonBox::HelpRole);
     buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &DlgSynchPhoto::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &DlgSynchPhoto::reject);
