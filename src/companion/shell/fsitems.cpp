@@ -62,6 +62,12 @@ QByteArray readLinkAt(int dirFd, const QByteArray &name, qint64 sizeHint)
     return {};
 }
 
+// A dot name, or one the folder's .hidden file lists.
+bool isHiddenName(const QByteArray &name, const QSet<QByteArray> &hiddenNames)
+{
+    return name.startsWith('.') || (!hiddenNames.isEmpty() && hiddenNames.contains(name));
+}
+
 } // namespace
 
 bool modeAllowsWrite(quint32 mode, quint32 uid, quint32 gid)
@@ -133,7 +139,7 @@ std::optional<ShellItem> makeFileItem(int dirFd, const QByteArray &name, const Q
     if (!item)
         return std::nullopt;
     ShellItem guard(item);
-    const bool hidden = name.startsWith('.') || (!hiddenNames.isEmpty() && hiddenNames.contains(name));
+    const bool hidden = isHiddenName(name, hiddenNames);
 
     struct statx sx;
     constexpr unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE | STATX_MTIME
@@ -180,7 +186,7 @@ std::optional<ShellItem> makeFolderEntryItem(const QByteArray &name, const QSet<
     if (!item)
         return std::nullopt;
     ShellItem guard(item);
-    const bool hidden = name.startsWith('.') || (!hiddenNames.isEmpty() && hiddenNames.contains(name));
+    const bool hidden = isHiddenName(name, hiddenNames);
     item->setStat(S_IFDIR, 0, 0, -1, kNoTime, kNoTime, kNoTime);
     // Whether it may be written is not known without examining it; the rename says so if not.
     item->setAttributes(fileAttributes(S_IFDIR, false, hidden, true));
