@@ -1,9 +1,4 @@
 // The resize engine: planning in place, and runs that turn, reduce, copy and refuse pictures.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
-#pragma GCC diagnostic pop
-
 #include "companion/fileop/coreio.h"
 #include "companion/fileop/fileop.h"
 #include "companion/fileop/fileopquestions.h"
@@ -12,6 +7,7 @@
 #include "companion/picture/picture.h"
 
 #include "compare_fixture.h"
+#include "photofixture.h"
 #include "picturefixture.h"
 #include "testmain.h"
 
@@ -23,48 +19,7 @@
 using namespace korv;
 using namespace korv::testpic;
 
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-
 namespace {
-
-// A camera-like JPEG: a maker and the orientation tag in its Exif block.
-QByteArray cameraJpeg(QSize size, int tag)
-{
-    const QByteArray plain = encode(quadrants(size.width(), size.height()), "jpeg", 80);
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(plain.constData()), long(plain.size()));
-    image->readMetadata();
-    Exiv2::ExifData exif;
-    exif["Exif.Image.Make"] = "Testmaker";
-    if (tag > 0)
-        exif["Exif.Image.Orientation"] = uint16_t(tag);
-    image->setExifData(exif);
-    image->writeMetadata();
-    Exiv2::BasicIo &io = image->io();
-    io.seek(0, Exiv2::BasicIo::beg);
-    Exiv2::DataBuf buf = io.read(io.size());
-    return QByteArray(reinterpret_cast<const char *>(buf.pData_), buf.size_);
-}
-
-struct Meta
-{
-    QString make;
-    int orientation = -1;
-};
-
-Meta metaOf(const QByteArray &path)
-{
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
-    image->readMetadata();
-    Exiv2::ExifData &exif = image->exifData();
-    Meta m;
-    Exiv2::ExifData::iterator make = exif.findKey(Exiv2::ExifKey("Exif.Image.Make"));
-    if (make != exif.end())
-        m.make = QString::fromStdString(make->toString());
-    Exiv2::ExifData::iterator o = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-    if (o != exif.end())
-        m.orientation = int(o->toLong());
-    return m;
-}
 
 void put(const QByteArray &path, const QByteArray &data, qint64 mtime = 1500000000)
 {
