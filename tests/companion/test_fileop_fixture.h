@@ -207,6 +207,11 @@ public:
         int times = 1 << 30; // how often it may fire
     };
     QList<Rule> rules;
+
+    FaultHook() = default;
+    // Fails every call of one kind, wherever and however often it comes, with `error`.
+    FaultHook(korv::IoCall call, int error) { rules.append({call, {}, 0, error}); }
+
     // Set when a Write reaches this offset, to cancel in the middle of a file.
     std::atomic_bool *cancelFlag = nullptr;
     qint64 cancelAt = -1;

@@ -2,6 +2,7 @@
 #include "companion/picture/picture.h"
 #include "companion/picture/picturesave.h"
 #include "photofixture.h"
+#include "test_fileop_fixture.h"
 #include "picturefixture.h"
 #include "testenv.h"
 #include "testmain.h"
@@ -18,18 +19,6 @@ using namespace korv;
 using namespace korv::testpic;
 
 namespace {
-
-// Fails every call of one kind with one errno value.
-class Fault : public IoFaultHook
-{
-public:
-    Fault(IoCall call, int error) : m_call(call), m_error(error) {}
-    int fault(IoCall call, const QByteArray &, qint64, qint64 *) override { return call == m_call ? m_error : 0; }
-
-private:
-    IoCall m_call;
-    int m_error;
-};
 
 void setTimes(const QString &path, qint64 seconds)
 {
@@ -162,7 +151,7 @@ void TestPictureSave::failedSaveLeavesFileAsItWas()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(original);
     }
-    Fault fault(IoCall(call), error);
+    fixture::FaultHook fault(IoCall(call), error);
     QCOMPARE(SaveTurnedPicture(path, IMAGE_JPEG, {1, false}, 80, &fault), QString::fromLocal8Bit(std::strerror(error)));
     QCOMPARE(korv::test::readFile(path), original);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("photo.jpg")});

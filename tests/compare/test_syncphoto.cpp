@@ -40,18 +40,6 @@ QImage pixelsOf(const QByteArray &path)
     return r.read();
 }
 
-// Fails one kind of call with one errno value.
-class Fault : public IoFaultHook
-{
-public:
-    Fault(IoCall call, int error) : m_call(call), m_error(error) {}
-    int fault(IoCall call, const QByteArray &, qint64, qint64 *) override { return call == m_call ? m_error : 0; }
-
-private:
-    IoCall m_call;
-    int m_error;
-};
-
 struct Run
 {
     SyncRunResult result;
@@ -247,11 +235,11 @@ private Q_SLOTS:
         const PhotoOptions photo{true, true, 100, true};
         const SyncPlan plan = PlanPhotosInPlace(root, {"p.jpg"}, QString(), photo);
         QCOMPARE(plan.items.size(), 1);
-        std::unique_ptr<Fault> hook;
+        std::unique_ptr<fixture::FaultHook> hook;
         if (fault == QLatin1String("rename"))
-            hook = std::make_unique<Fault>(IoCall::Rename, EIO);
+            hook = std::make_unique<fixture::FaultHook>(IoCall::Rename, EIO);
         if (fault == QLatin1String("write"))
-            hook = std::make_unique<Fault>(IoCall::Write, ENOSPC);
+            hook = std::make_unique<fixture::FaultHook>(IoCall::Write, ENOSPC);
         const Run r = runPhoto(root, root, plan.items, photo, hook.get());
         QVERIFY(!r.ok);
         QCOMPARE(r.result.done, 0);
@@ -275,7 +263,7 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i)
             put(src + "/p" + QByteArray::number(i) + ".jpg", cameraJpeg(QSize(320, 240), 6));
         const SyncPlan plan = PlanSync(src, dst, selecting(src, QString()));
-        Fault full(IoCall::Write, ENOSPC);
+        fixture::FaultHook full(IoCall::Write, ENOSPC);
         const Run r = runPhoto(src, dst, plan.items, {true, false, 0, false}, &full, ErrorChoice::Cancel);
         QVERIFY(!r.ok);
         QVERIFY(r.result.stopped);
