@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QHBoxLayout>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +50,19 @@ QPushButton *MakeHelpButton(QWidget *dialog, int helpId)
     help->setEnabled(HasHelp());
     QObject::connect(help, &QPushButton::clicked, dialog, [dialog, helpId] { CSHtmlHelp(dialog, helpId); });
     return help;
+}
+
+QDialogButtonBox *MakePreviewButtons(QDialog *dialog, int helpId, QPushButton **preview)
+{
+    auto *buttons = new QDialogButtonBox(dialog);
+    *preview = buttons->addButton(QObject::tr("Preview..."), QDialogButtonBox::AcceptRole);
+    (*preview)->setObjectName(QStringLiteral("ok"));
+    (*preview)->setDefault(true);
+    buttons->addButton(MakeHelpButton(dialog, helpId), QDialogButtonBox::HelpRole);
+    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
 }
 
 void AddSecondsRow(QBoxLayout *layout, QWidget *labelParent, QCheckBox *check, QSpinBox *spin, int max)

@@ -10,6 +10,8 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QDialog;
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,6 +40,10 @@ using ViewFileFn = std::function<void(QWidget *parent, const QString &path, Qt::
 // Gives `dialog` its help page: for F1, and a Help button (disabled while the program shows no
 // help) for the caller to place.
 QPushButton *MakeHelpButton(QWidget *dialog, int helpId);
+
+// The synchronization dialogs' buttons: "Preview..." (the default, which accepts `dialog`; given
+// back in `preview`), Help and Cancel.
+QDialogButtonBox *MakePreviewButtons(QDialog *dialog, int helpId, QPushButton **preview);
 
 // A typed path without the blanks and quotes round it.
 QString RemoveWhiteSpacesAndQuotes(const QString &text);

@@ -161,14 +161,7 @@ DlgSynch::DlgSynch(AppOpts &opts, FrameOpts &frame, ViewFrame &active, ViewFrame
     m_maskLine->setControlId(kMaskLineId);
     connect(m_maskLine, &CStaticHtml::command, this, &DlgSynch::OnMaskLink);
 
-    auto *buttons = new QDialogButtonBox(this);
-    m_preview = buttons->addButton(tr("Preview..."), QDialogButtonBox::AcceptRole);
-    m_preview->setObjectName(QStringLiteral("ok"));
-    m_preview->setDefault(true);
-    buttons->addButton(MakeHelpButton(this, kHelpSynchronize), QDialogButtonBox::HelpRole);
-    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &DlgSynch::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &DlgSynch::reject);
+    QDialogButtonBox *buttons = MakePreviewButtons(this, kHelpSynchronize, &m_preview);
 
     auto *top = new QVBoxLayout(this);
     top->addLayout(fields);

@@ -159,14 +159,7 @@ DlgSynchPhoto::DlgSynchPhoto(AppOpts &opts, FrameOpts &frame, ViewFrame &active,
     m_secs->setValue(ClampToleranceSecs(qint64(qint32(m_opts.Num(AppOpts::IgnoreTimeDiffsSecs)))));
     m_autoSecs->setValue(int(DlgSynch::ClampAutoStartSecs(m_opts.Num(AppOpts::SyncAutoStartSecs))));
 
-    auto *buttons = new QDialogButtonBox(this);
-    m_preview = buttons->addButton(tr("Preview..."), QDialogButtonBox::AcceptRole);
-    m_preview->setObjectName(QStringLiteral("ok"));
-    m_preview->setDefault(true);
-    buttons->addButton(MakeHelpButton(this, kHelpId), QDialogButtonBox::HelpRole);
-    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &DlgSynchPhoto::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &DlgSynchPhoto::reject);
+    QDialogButtonBox *buttons = MakePreviewButtons(this, kHelpId, &m_preview);
 
     auto *top = new QVBoxLayout(this);
     top->addLayout(fields);
