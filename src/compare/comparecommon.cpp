@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,6 +64,25 @@ QDialogButtonBox *MakePreviewButtons(QDialog *dialog, int helpId, QPushButton **
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+void AddSelectionRow(QWidget *dialog, QFormLayout *fields, QLabel **label, QLineEdit **line)
+{
+    *label = new QLabel(QObject::tr("Selection:"), dialog);
+    (*label)->setObjectName(QStringLiteral("c1218"));
+    *line = new QLineEdit(dialog);
+    (*line)->setObjectName(QStringLiteral("c1297"));
+    (*line)->setReadOnly(true);
+    fields->addRow(*label, *line);
+}
+
+void AddFolderRow(QWidget *dialog, QFormLayout *fields, int id, const QString &label, const QString &path)
+{
+    auto *edit = new QLineEdit(FolderFieldText(path), dialog);
+    edit->setObjectName(QStringLiteral("c%1").arg(id));
+    edit->setReadOnly(true);
+    edit->setCursorPosition(0);
+    fields->addRow(label, edit);
 }
 
 void AddSecondsRow(QBoxLayout *layout, QWidget *labelParent, QCheckBox *check, QSpinBox *spin, int max)

@@ -12,6 +12,7 @@ class QBoxLayout;
 class QCheckBox;
 class QDialog;
 class QDialogButtonBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -55,6 +56,12 @@ QString RemoveWhiteSpacesAndQuotes(const QString &text);
 void AddSecondsRow(QBoxLayout *layout, QWidget *labelParent, QCheckBox *check, QSpinBox *spin, int max);
 
 void ShowSelectionLine(const ViewFrame &active, QLabel *label, QLineEdit *line, QPushButton *preview);
+
+// The selection line's label and read-only field (c1218, c1297), as a row of `fields`.
+void AddSelectionRow(QWidget *dialog, QFormLayout *fields, QLabel **label, QLineEdit **line);
+
+// A read-only field c<id> showing a folder as FolderFieldText does, as a row of `fields`.
+void AddFolderRow(QWidget *dialog, QFormLayout *fields, int id, const QString &label, const QString &path);
 
 // A synchronization request (operation 7) from the active panel's folder `source` into `dest`
 // with the confirmed steps.

@@ -108,21 +108,9 @@ DlgSynch::DlgSynch(AppOpts &opts, FrameOpts &frame, ViewFrame &active, ViewFrame
     setWindowIcon(QIcon::fromTheme(QStringLiteral("emblem-synchronizing"), QIcon::fromTheme(QStringLiteral("view-refresh"))));
 
     auto *fields = new QFormLayout;
-    m_selectionLabel = new QLabel(tr("Selection:"), this);
-    m_selectionLabel->setObjectName(QStringLiteral("c1218"));
-    m_selection = new QLineEdit(this);
-    m_selection->setObjectName(QStringLiteral("c1297"));
-    m_selection->setReadOnly(true);
-    fields->addRow(m_selectionLabel, m_selection);
-    const auto field = [&](int id, const QString &label, const QString &path) {
-        auto *edit = new QLineEdit(FolderFieldText(path), this);
-        edit->setObjectName(QStringLiteral("c%1").arg(id));
-        edit->setReadOnly(true);
-        edit->setCursorPosition(0);
-        fields->addRow(label, edit);
-    };
-    field(1047, tr("Active folder:"), active.CurrentPath());
-    field(1054, tr("Passive folder:"), passive.CurrentPath());
+    AddSelectionRow(this, fields, &m_selectionLabel, &m_selection);
+    AddFolderRow(this, fields, 1047, tr("Active folder:"), active.CurrentPath());
+    AddFolderRow(this, fields, 1054, tr("Passive folder:"), passive.CurrentPath());
 
     auto *files = new QGroupBox(tr("Files"), this);
     auto *folders = new QGroupBox(tr("Sub-folders"), this);

@@ -82,17 +82,8 @@ DlgSynchPhoto::DlgSynchPhoto(AppOpts &opts, FrameOpts &frame, ViewFrame &active,
     m_choosable = !m_to.isEmpty() && !IsSamePath(m_from, m_to) && IsDirWritable(m_to);
 
     auto *fields = new QFormLayout;
-    m_selectionLabel = new QLabel(tr("Selection:"), this);
-    m_selectionLabel->setObjectName(QStringLiteral("c1218"));
-    m_selection = new QLineEdit(this);
-    m_selection->setObjectName(QStringLiteral("c1297"));
-    m_selection->setReadOnly(true);
-    fields->addRow(m_selectionLabel, m_selection);
-    auto *fromField = new QLineEdit(FolderFieldText(m_from), this);
-    fromField->setObjectName(QStringLiteral("c1047"));
-    fromField->setReadOnly(true);
-    fromField->setCursorPosition(0);
-    fields->addRow(tr("From folder:"), fromField);
+    AddSelectionRow(this, fields, &m_selectionLabel, &m_selection);
+    AddFolderRow(this, fields, 1047, tr("From folder:"), m_from);
     m_inPlace = new QCheckBox(tr("Update images &in-place"), this);
     m_inPlace->setObjectName(QStringLiteral("c1484"));
     fields->addRow(QString(), m_inPlace);
